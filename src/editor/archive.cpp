@@ -1,0 +1,79 @@
+#include "editor/archive.h"
+
+#include <cstring>
+
+#include "editor/error.h"
+
+namespace fenwold {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::int64_t OffsetOf(const File& archive, std::int32_t position) {
+  if (position < 1) {
+    throw Error(kErrBadRecordNumber, "Bad record number: position " + std::to_string(position) +
+                                         " in '" + archive.path() +
+                                         "' (the first byte is position 1)");
+  }
+  return static_cast<std::int64_t>(position) - 1;
+}
+
+}  // namespace
+
+void CheckGOB(const std::string& gob_path) {
+  if (Trimmed(gob_path).empty() || !IsOrdinaryFile(gob_path)) {
+    throw Error(kErrGobNotFound, kGobNotFoundText);
+  }
+}
+
+std::string ReadEntry(File& archive, std::int32_t position) {
+  std::int64_t offset = OffsetOf(archive, position);
+  std::string text;
+  constexpr std::size_t kChunk = 1 << 16;
+  char buffer[kChunk];
+  for (;;) {
+    const std::size_t got = archive.ReadAt(offset, buffer, kChunk);
+    if (const void* zero = std::memchr(buffer, 0, got)) {
+      text.append(buffer, static_cast<const char*>(zero) - buffer);
+      return text;
+    }
+    text.append(buffer, got);
+    if (got < kChunk) return text;  // the end of the archive ends the entry
+    offset += static_cast<std::int64_t>(got);
+  }
+}
+
+void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
+  const std::int64_t offset = OffsetOf(archive, position);
+  if (bytes.empty()) return;
+  const std::int64_t size = archive.Size();
+  const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  if (end > size) {
+    throw Error(kErrPastArchiveEnd,
+                "The text of " + std::to_string(bytes.size()) + " bytes at position " +
+                    std::to_string(position) + " would run past the end of '" + archive.path() +
+                    "' (" + std::to_string(size) + " bytes); nothing was written");
+  }
+  std::string old(bytes.size(), '\0');
+  archive.ReadExactAt(offset, old.data(), old.size());
+  try {
+    archive.WriteAt(offset, bytes.data(), bytes.size());
+    archive.Sync();
+  } catch (const Error& failure) {
+    try {
+      archive.WriteAt(offset, old.data(), old.size());
+      archive.Sync();
+    } catch (const Error& restore) {
+      throw Error(kErrRestoreFailed, failure.description() +
+                                         "; putting the old bytes back failed too: " +
+                                         restore.description());
+    }
+    throw;
+  }
+}
+
+}  // namespace fenwold

@@ -1,0 +1,162 @@
+#include "editor/catalogue.h"
+
+#include <charconv>
+
+#include "editor/codepage.h"
+#include "editor/error.h"
+#include "editor/file.h"
+#include "editor/utf8.h"
+
+namespace fenwold {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string CataloguePath(const std::string& program_folder) {
+  if (program_folder.empty()) return kCatalogueName;
+  if (program_folder.back() == '/') return program_folder + kCatalogueName;
+  return program_folder + "/" + kCatalogueName;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  File file(path, File::Mode::Read);
+  std::string bytes;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::int64_t offset = 0;
+  for (;;) {
+    bytes.resize(static_cast<std::size_t>(offset) + kBlock);
+    const std::size_t got = file.ReadAt(offset, bytes.data() + offset, kBlock);
+    offset += static_cast<std::int64_t>(got);
+    if (got < kBlock) break;
+  }
+  bytes.resize(static_cast<std::size_t>(offset));
+  return bytes;
+}
+
+CatalogueReader::CatalogueReader(std::string_view bytes, std::string file_name)
+    : bytes_(bytes), file_name_(std::move(file_name)) {}
+
+void CatalogueReader::Fail(int number, const std::string& what, int line) const {
+  throw Error(number, what + " in '" + file_name_ + "' at line " + std::to_string(line));
+}
+
+bool CatalogueReader::AtEnd() {
+  while (pos_ < bytes_.size()) {
+    const char c = bytes_[pos_];
+    if (IsBlank(c)) {
+      ++pos_;
+    } else if (c == '\r') {
+      ++pos_;
+      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+      ++line_;
+    } else if (c == '\n') {
+      ++pos_;
+      ++line_;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CatalogueReader::ReadField(Sep& sep) {
+  while (pos_ < bytes_.size() && IsBlank(bytes_[pos_])) ++pos_;
+  std::string value;
+  if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
+    const int start_line = line_;
+    const std::size_t close = bytes_.find('"', pos_ + 1);
+    if (close == std::string_view::npos) {
+      Fail(kErrInputPastEnd, "Input past end of file: a quoted field is not closed", start_line);
+    }
+    value.assign(bytes_.substr(pos_ + 1, close - pos_ - 1));
+    for (std::size_t i = pos_ + 1; i < close; ++i) {
+      if (bytes_[i] == '\n' || (bytes_[i] == '\r' && (i + 1 >= close || bytes_[i + 1] != '\n')))
+        ++line_;
+    }
+    pos_ = close + 1;
+    while (pos_ < bytes_.size() && IsBlank(bytes_[pos_])) ++pos_;
+    if (pos_ < bytes_.size() && bytes_[pos_] != ',' && !IsLineEnd(bytes_[pos_])) {
+      Fail(kErrInvalidCall, "Invalid record: text after a closing double quote", line_);
+    }
+  } else {
+    const std::size_t start = pos_;
+    while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !IsLineEnd(bytes_[pos_])) ++pos_;
+    std::size_t end = pos_;
+    while (end > start && IsBlank(bytes_[end - 1])) --end;
+    value.assign(bytes_.substr(start, end - start));
+  }
+  if (pos_ >= bytes_.size()) {
+    sep = Sep::End;
+  } else if (bytes_[pos_] == ',') {
+    ++pos_;
+    sep = Sep::Comma;
+  } else {
+    if (bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    ++line_;
+    sep = Sep::LineEnd;
+  }
+  return value;
+}
+
+CatalogueRecord CatalogueReader::Next() {
+  CatalogueRecord record;
+  record.line = line_;
+  Sep sep = Sep::End;
+  record.name = ReadField(sep);
+  if (sep == Sep::End || (sep == Sep::LineEnd && AtEnd())) {
+    Fail(kErrInputPastEnd, "Input past end of file: the record has no position", record.line);
+  }
+  record.position = ReadField(sep);
+  return record;
+}
+
+std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name) {
+  const std::string& text = record.position;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  std::int32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  const bool signed_twice = first != text.data() && first != last && *first == '-';
+  if (first == last || signed_twice || ec != std::errc() || ptr != last) {
+    throw Error(kErrTypeMismatch, "Type mismatch: the position \"" + ToUtf8(DecodeCp1252(text)) +
+                                      "\" in '" + file_name + "' at line " +
+                                      std::to_string(record.line) +
+                                      " is not a whole number from -2147483648 to 2147483647");
+  }
+  return value;
+}
+
+std::vector<std::string> FillFileList(const std::string& catalogue_path) {
+  const std::string bytes = ReadWholeFile(catalogue_path);
+  CatalogueReader reader(bytes, catalogue_path);
+  std::vector<std::string> names;
+  while (!reader.AtEnd()) names.push_back(ToUtf8(DecodeCp1252(reader.Next().name)));
+  return names;
+}
+
+std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
+                                         const std::string& name) {
+  // Compare in code-page bytes: decoding is one-to-one, so equal bytes mean equal names.
+  std::optional<std::string> wanted;
+  try {
+    wanted = EncodeCp1252(FromUtf8(name));
+  } catch (const Error&) {
+    // A name outside the code page matches no record, but the file is still read through.
+  }
+  const std::string bytes = ReadWholeFile(catalogue_path);
+  CatalogueReader reader(bytes, catalogue_path);
+  std::optional<std::int32_t> result;
+  while (!reader.AtEnd()) {
+    const CatalogueRecord record = reader.Next();
+    const std::int32_t position = ParsePosition(record, catalogue_path);
+    if (wanted && record.name == *wanted) result = position;
+  }
+  return result;
+}
+
+}  // namespace fenwold

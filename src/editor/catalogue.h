@@ -1,0 +1,61 @@
+// The entry catalogue "List.txt": comma-delimited records of an entry name and a 1-based archive
+// position, read with the classic sequential-input rules. Each use reads the file afresh.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenwold {
+
+inline constexpr const char* kCatalogueName = "List.txt";
+
+// The catalogue path beside the program: the folder, a separator and "List.txt".
+std::string CataloguePath(const std::string& program_folder);
+
+struct CatalogueRecord {
+  std::string name;      // code-page bytes, quotes and surrounding spaces removed
+  std::string position;  // the field as text
+  int line = 0;          // line on which the record starts
+};
+
+// Sequential reader over the bytes of a catalogue. `file_name` only labels the errors.
+class CatalogueReader {
+ public:
+  CatalogueReader(std::string_view bytes, std::string file_name);
+
+  // The end-of-file test made before each record; blank lines between records are passed over.
+  bool AtEnd();
+  // Reads one record; raises kErrInputPastEnd when the end of the file cuts it short and
+  // kErrInvalidCall for text after a closing quote, each naming the file and the line.
+  CatalogueRecord Next();
+
+ private:
+  enum class Sep { Comma, LineEnd, End };
+  std::string ReadField(Sep& sep);
+  [[noreturn]] void Fail(int number, const std::string& what, int line) const;
+
+  std::string_view bytes_;
+  std::string file_name_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+};
+
+// Parses a position field: an optional sign and decimal digits within the 32-bit signed range.
+// Raises kErrTypeMismatch naming the file and line otherwise.
+std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name);
+
+// Every record's name in file order, as UTF-8 (the position is not looked at).
+std::vector<std::string> FillFileList(const std::string& catalogue_path);
+
+// The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
+// record's position is read as a 32-bit integer, so a malformed one anywhere is an error.
+std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
+                                         const std::string& name);
+
+// The whole file as bytes, read in large blocks; raises the file layer's errors.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace fenwold

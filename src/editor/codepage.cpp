@@ -1,0 +1,82 @@
+#include "editor/codepage.h"
+
+#include <array>
+#include <cstdio>
+
+#include "editor/error.h"
+
+namespace fenwold {
+namespace {
+
+// Characters of the bytes 0x80..0x9F; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
+constexpr std::array<char16_t, 256> MakeDecodeTable() {
+  std::array<char16_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<char16_t>(b);
+  for (int i = 0; i < 32; ++i) table[0x80 + i] = kHigh[i];
+  return table;
+}
+constexpr std::array<char16_t, 256> kDecode = MakeDecodeTable();
+
+int EncodeOne(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+[[noreturn]] void ThrowUnmappable(std::u16string_view text, std::size_t at) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < at && text[i + 1] == u'\n') continue;  // CRLF ends the line once
+    if (c == u'\r' || c == u'\n') {
+      ++line;
+      column = 1;
+    } else if (!(c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
+                 text[i - 1] <= 0xDBFF)) {
+      ++column;  // a surrogate pair is one character
+    }
+  }
+  char32_t code = text[at];
+  if (code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+      text[at + 1] <= 0xDFFF) {
+    code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  throw Error(kErrOverflow, std::string("Overflow: the character ") + name + " at line " +
+                                std::to_string(line) + ", column " + std::to_string(column) +
+                                " has no byte in the Windows-1252 code page");
+}
+
+}  // namespace
+
+char16_t ByteToChar(unsigned char byte) { return kDecode[byte]; }
+
+std::u16string DecodeCp1252(std::string_view bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text[i] = kDecode[static_cast<unsigned char>(bytes[i])];
+  }
+  return text;
+}
+
+std::string EncodeCp1252(std::u16string_view text) {
+  std::string bytes(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int b = EncodeOne(text[i]);
+    if (b < 0) ThrowUnmappable(text, i);
+    bytes[i] = static_cast<char>(b);
+  }
+  return bytes;
+}
+
+}  // namespace fenwold

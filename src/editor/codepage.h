@@ -1,0 +1,19 @@
+// One byte is one character: the Windows-1252 code page, on every platform. The five bytes that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control characters
+// of the same value, so every byte value round-trips.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fenwold {
+
+char16_t ByteToChar(unsigned char byte);
+
+std::u16string DecodeCp1252(std::string_view bytes);
+
+// Raises kErrOverflow, naming the first character outside the code page as U+XXXX with its line
+// and column (CRLF, lone CR and lone LF each end a line), before any output is produced.
+std::string EncodeCp1252(std::u16string_view text);
+
+}  // namespace fenwold

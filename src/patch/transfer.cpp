@@ -1,0 +1,43 @@
+#include "patch/transfer.h"
+
+#include "editor/error.h"
+#include "patch/regions.h"
+
+namespace fenwold {
+
+std::string ReadRegions(File& archive) {
+  std::string image(static_cast<std::size_t>(kPatchSize), '\0');
+  for (const PatchBlock& block : PatchBlocks()) {
+    archive.ReadExactAt(block.archive_position - 1, image.data() + block.patch_offset,
+                        static_cast<std::size_t>(block.length));
+  }
+  return image;
+}
+
+void ExportRegions(File& archive, File& patch) {
+  const std::string image = ReadRegions(archive);
+  patch.WriteAt(0, image.data(), image.size());
+}
+
+void ImportRegions(std::string_view patch, File& archive) {
+  if (static_cast<std::int64_t>(patch.size()) != kPatchSize) {
+    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
+                                     " bytes, not " + std::to_string(patch.size()));
+  }
+  for (const PatchBlock& block : PatchBlocks()) {
+    archive.WriteAt(block.archive_position - 1, patch.data() + block.patch_offset,
+                    static_cast<std::size_t>(block.length));
+  }
+}
+
+void CheckArchiveHoldsRegions(const File& archive) {
+  const std::int64_t size = archive.Size();
+  if (size < kMinArchiveSize) {
+    throw Error(kErrArchiveTooShort,
+                "'" + archive.path() + "' is " + std::to_string(size) +
+                    " bytes long, too short for the patch regions (at least " +
+                    std::to_string(kMinArchiveSize) + " bytes); nothing was written");
+  }
+}
+
+}  // namespace fenwold

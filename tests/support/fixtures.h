@@ -1,0 +1,42 @@
+// Test fixtures: a private temporary folder, sparse archives and byte-level file helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fenwold::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// Creates (or truncates) a sparse file of `size` zero bytes.
+void MakeSparseFile(const std::string& path, std::int64_t size);
+// Writes bytes at a 0-based offset of an existing file without changing its length otherwise.
+void PutBytes(const std::string& path, std::int64_t offset, std::string_view bytes);
+std::string GetBytes(const std::string& path, std::int64_t offset, std::size_t n);
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, std::string_view bytes);
+std::int64_t SizeOf(const std::string& path);
+bool Exists(const std::string& path);
+
+// A digest of a whole (possibly sparse, large) file, for "byte-identical" checks: compares the
+// data regions only, so a 600 MB sparse file is hashed in moments.
+std::string Digest(const std::string& path);
+
+// Every byte value 1..255 once, in order.
+std::string AllNonZeroBytes();
+
+}  // namespace fenwold::test
