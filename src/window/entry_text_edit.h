@@ -1,0 +1,61 @@
+// The entry text box. The entry text (exact characters, CRLF as two) is the truth; the box shows
+// a view of it through an explicit mapping both ways, because Qt's text widgets turn CRLF, lone
+// CR and lone LF alike into one paragraph break and their plain-text export rewrites some
+// characters:
+//   entry CRLF    <-> a paragraph break in the box (what Enter types)
+//   entry lone CR <-> U+240D (a visible CR symbol)
+//   entry lone LF <-> U+240A (a visible LF symbol)
+//   every other character is shown as itself.
+// Neither symbol is in the code page, so the mapping is one-to-one on every entry text.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fenwold {
+
+class EntryTextEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit EntryTextEdit(QWidget* parent = nullptr);
+
+  // The whole entry text, mapped back from the box.
+  std::u16string entryText() const;
+  // The number of entry-text characters (a CRLF counts two), without converting the text.
+  std::int64_t entryLength() const;
+  // Replaces the whole text; emits entryTextChanged() exactly once and leaves the caret at the
+  // beginning.
+  void setEntryText(const std::u16string& text);
+  // Selects entry-text characters [start, start + length), counted as in entryLength().
+  void selectEntryRange(std::int64_t start, std::int64_t length);
+  // The selected text as entry text, and replacing the selection by entry text (an insertion
+  // at the caret when nothing is selected). Used by copy, paste and the clipboard shortcuts.
+  std::u16string selectedEntryText() const;
+  void replaceSelection(const std::u16string& text);
+
+  // The two mappings, exposed for tests and for the clipboard.
+  static QString toDisplay(std::u16string_view entry);
+  static std::u16string fromDisplay(const QString& display);  // display: document raw text
+
+ signals:
+  // Every change of the text, typed, pasted or set by the program (the status refresh).
+  void entryTextChanged();
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // The document position of an entry offset; an offset inside a CRLF goes before the break, or
+  // after it when after_break is set.
+  int documentPosition(std::int64_t entry_offset, bool after_break) const;
+
+  bool setting_text_ = false;  // setEntryText() signals the change itself, once
+};
+
+}  // namespace fenwold

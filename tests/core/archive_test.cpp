@@ -1,0 +1,186 @@
+#include "editor/archive.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "editor/codepage.h"
+#include "editor/error.h"
+#include "editor/file.h"
+#include "support/fixtures.h"
+
+namespace fenwold {
+namespace {
+
+// Fails the n-th call (1-based) of one kind of operation, and counts them all.
+struct FailNth {
+  FileOp op;
+  int n;
+  int seen = 0;
+};
+
+class Archive : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeSparseFile(gob_, 4096); }
+  void TearDown() override {
+    SetFaultHook(nullptr);
+    EXPECT_EQ(OpenFileCount(), 0);
+  }
+  void FailAt(FileOp op, int n) {
+    fail_ = FailNth{op, n};
+    SetFaultHook([this](FileOp o, const std::string&) { return o == fail_.op && ++fail_.seen == fail_.n; });
+  }
+  std::string Read(std::int32_t pos) {
+    File f(gob_, File::Mode::Read);
+    return ReadEntry(f, pos);
+  }
+  void Write(std::int32_t pos, std::string_view bytes) {
+    File f(gob_, File::Mode::ReadWrite);
+    WriteEntry(f, pos, bytes);
+  }
+
+  test::TempDir dir_;
+  std::string gob_ = dir_.File("fenwold_pc.gob");
+  FailNth fail_{FileOp::Open, 0};
+};
+
+TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
+  test::MakeSparseFile(dir_.File(".hidden.gob"), 10);
+  ::mkdir(dir_.File("folder.gob").c_str(), 0755);
+  const struct {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {gob_, true},          {"", false},           {"   ", false},
+      {dir_.File("folder.gob"), false},             {dir_.File(".hidden.gob"), false},
+      {dir_.File("missing.gob"), false},            {" " + gob_, false},  // untrimmed lookup
+      {dir_.File("fenwold_*.gob"), false},          // no wildcard matching
+  };
+  for (const auto& c : cases) {
+    if (c.ok) {
+      EXPECT_NO_THROW(CheckGOB(c.path)) << c.path;
+      continue;
+    }
+    try {
+      CheckGOB(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrGobNotFound);
+      EXPECT_EQ(e.description(), "Unable to locate fenwold_pc.gob File");
+    }
+  }
+}
+
+TEST_F(Archive, ReadEntryStopsAtTheFirstZeroOrTheEnd) {
+  test::PutBytes(gob_, 100, std::string("Line1\r\nLine2\0tail", 17));
+  test::PutBytes(gob_, 4090, "ABCDEF");  // runs to the end of the archive
+  EXPECT_EQ(Read(101), "Line1\r\nLine2");
+  EXPECT_EQ(Read(107), "\nLine2");
+  EXPECT_EQ(Read(50), "");  // first byte zero
+  EXPECT_EQ(Read(4091), "ABCDEF");
+  EXPECT_EQ(Read(4097), "");  // past the end: empty, no loop
+  for (std::int32_t bad : {0, -1, INT32_MIN}) {
+    try {
+      Read(bad);
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrBadRecordNumber);
+    }
+  }
+}
+
+TEST_F(Archive, LongEntryReadsAcrossChunks) {
+  std::string big(300000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 997) big[i] = '\n';
+  test::MakeSparseFile(gob_, 400000);
+  test::PutBytes(gob_, 10, big);
+  EXPECT_EQ(Read(11), big);
+}
+
+TEST_F(Archive, ReadOnlyArchiveCanBeViewed) {
+  test::PutBytes(gob_, 0, "hello");
+  ::chmod(gob_.c_str(), 0444);
+  EXPECT_EQ(Read(1), "hello");
+}
+
+TEST_F(Archive, WriteOverwritesExactlyTheTextBytes) {
+  const std::string old = std::string("0123456789", 10) + std::string(1, '\0') + "after";
+  const struct {
+    std::string text;
+    std::string expected;  // the region read back afterwards
+  } cases[] = {
+      {"abcdefghij", "abcdefghij" + std::string(1, '\0') + "after"},
+      {"abc", "abc3456789" + std::string(1, '\0') + "after"},  // shorter: old tail stays
+      {"abcdefghijkl", "abcdefghijklfter"},                   // longer: terminator overwritten
+      {"", old},
+      {test::AllNonZeroBytes().substr(0, 16), test::AllNonZeroBytes().substr(0, 16)},
+  };
+  for (const auto& c : cases) {
+    test::PutBytes(gob_, 200, old);
+    const std::string before = test::GetBytes(gob_, 0, 4096);
+    Write(201, c.text);
+    const std::string after = test::GetBytes(gob_, 0, 4096);
+    EXPECT_EQ(after.substr(200, 16), c.expected) << c.text;
+    EXPECT_EQ(after.substr(0, 200), before.substr(0, 200));
+    EXPECT_EQ(after.substr(216), before.substr(216));
+    EXPECT_EQ(test::SizeOf(gob_), 4096);
+  }
+}
+
+TEST_F(Archive, WriteRefusalsChangeNothing) {
+  test::PutBytes(gob_, 4090, "ABCDEF");
+  const std::string digest = test::Digest(gob_);
+  const struct {
+    std::int32_t pos;
+    std::string text;
+    int number;
+  } cases[] = {
+      {0, "x", kErrBadRecordNumber},
+      {-5, "", kErrBadRecordNumber},
+      {4091, "ABCDEFG", kErrPastArchiveEnd},  // one byte too many
+      {4097, "A", kErrPastArchiveEnd},
+  };
+  for (const auto& c : cases) {
+    try {
+      Write(c.pos, c.text);
+      ADD_FAILURE() << c.pos;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << e.description();
+    }
+    EXPECT_EQ(test::Digest(gob_), digest);
+  }
+  Write(4091, "abcdef");  // exactly up to the end is allowed
+  EXPECT_EQ(test::GetBytes(gob_, 4090, 6), "abcdef");
+  EXPECT_EQ(test::SizeOf(gob_), 4096);
+}
+
+TEST_F(Archive, FailedWriteOrFlushPutsTheOldBytesBack) {
+  for (FileOp op : {FileOp::Write, FileOp::Flush}) {
+    test::PutBytes(gob_, 300, "original");
+    const std::string digest = test::Digest(gob_);
+    FailAt(op, 1);
+    try {
+      Write(301, "REPLACED");
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrDeviceIo);
+      EXPECT_NE(e.description().find(gob_), std::string::npos);
+    }
+    SetFaultHook(nullptr);
+    EXPECT_EQ(test::Digest(gob_), digest);
+    EXPECT_EQ(OpenFileCount(), 0);
+  }
+}
+
+TEST_F(Archive, FailedRestoreIsReportedAsSuch) {
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write; });
+  try {
+    Write(1, "x");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrRestoreFailed);
+  }
+}
+
+}  // namespace
+}  // namespace fenwold

@@ -1,0 +1,120 @@
+#include "editor/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/error.h"
+#include "editor/file.h"
+#include "support/fixtures.h"
+
+namespace fenwold {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class Catalogue : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view bytes) {
+    test::WriteAll(path_, bytes);
+    return path_;
+  }
+  test::TempDir dir_;
+  std::string path_ = dir_.File("List.txt");
+};
+
+TEST_F(Catalogue, ReadsNamesInFileOrderWithTheSequentialInputRules) {
+  const struct {
+    const char* bytes;
+    Names names;
+  } cases[] = {
+      {"", {}},
+      {"Video,100\r\nSound,200\r\n", {"Video", "Sound"}},
+      {"Video,100", {"Video"}},                                 // no final line end
+      {"  Video ,  100  \r\n", {"Video"}},                      // spaces around fields
+      {"\"Controls, Player 1\",300\r\n", {"Controls, Player 1"}},
+      {"  \"  padded \" , 5\n", {"  padded "}},                 // quotes keep inner spaces
+      {"a,1\rb,2\nc,3\r\n", {"a", "b", "c"}},                   // every line-end form
+      {"a,1\r\n\r\n  \r\nb,2\r\n\r\n", {"a", "b"}},             // blank lines between records
+      {"a\r\n1\r\n", {"a"}},                                    // a line end separates fields
+      {"x,1\r\nx,2\r\nX,3\r\n,4\r\n", {"x", "x", "X", ""}},     // duplicates, case, empty name
+      {"007,1\r\n#TRUE#,2\r\n", {"007", "#TRUE#"}},             // names stay text
+      {"caf\xE9,1\r\n", {"caf\xC3\xA9"}},                       // code page to UTF-8
+      {"a,abc\r\n", {"a"}},                                     // the list ignores positions
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FillFileList(Write(c.bytes)), c.names) << c.bytes;
+  }
+}
+
+TEST_F(Catalogue, FindsThePositionOfTheLastMatchingRecord) {
+  Write("x,10\r\nX,20\r\n\"a, b\",30\r\nx,40\r\n  y  ,-7\r\nz,+5\r\n");
+  const struct {
+    const char* name;
+    std::optional<std::int32_t> pos;
+  } cases[] = {
+      {"x", 40}, {"X", 20}, {"a, b", 30}, {"y", -7}, {"z", 5}, {"a", std::nullopt},
+      {"x ", std::nullopt}, {"", std::nullopt}, {"\xE2\x98\x83", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindEntryPos(path_, c.name), c.pos) << c.name;
+}
+
+TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
+  const struct {
+    const char* bytes;
+    int number;
+    const char* line;
+    bool in_list;  // the list reader ignores positions, so only cut-short records fail there
+  } cases[] = {
+      {"a,1\r\nb,x1\r\n", kErrTypeMismatch, "at line 2", false},
+      {"a,1\r\nb,\r\n", kErrTypeMismatch, "at line 2", false},
+      {"a,2147483648\r\n", kErrTypeMismatch, "at line 1", false},
+      {"a,-2147483649\r\n", kErrTypeMismatch, "at line 1", false},
+      {"a,1.5\r\n", kErrTypeMismatch, "at line 1", false},
+      {"a,+-1\r\n", kErrTypeMismatch, "at line 1", false},
+      {"a,1\r\n\r\nlonely\r\n", kErrInputPastEnd, "at line 3", true},
+      {"a,1\r\nlonely", kErrInputPastEnd, "at line 2", true},
+      {"a,1\r\n\"open,2\r\n", kErrInputPastEnd, "at line 2", true},
+      {"\"q\"x,1\r\n", kErrInvalidCall, "at line 1", true},
+  };
+  for (const auto& c : cases) {
+    Write(c.bytes);
+    try {
+      FindEntryPos(path_, "a");
+      ADD_FAILURE() << c.bytes;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), c.number) << c.bytes;
+      EXPECT_NE(e.description().find(c.line), std::string::npos) << e.description();
+      EXPECT_NE(e.description().find(path_), std::string::npos) << e.description();
+    }
+    if (c.in_list) {
+      EXPECT_THROW(FillFileList(path_), Error) << c.bytes;
+    } else {
+      EXPECT_NO_THROW(FillFileList(path_)) << c.bytes;
+    }
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(Catalogue, BoundaryPositionsAndMissingFile) {
+  Write("lo,-2147483648\r\nhi,2147483647\r\n");
+  EXPECT_EQ(FindEntryPos(path_, "lo"), INT32_MIN);
+  EXPECT_EQ(FindEntryPos(path_, "hi"), INT32_MAX);
+  try {
+    FillFileList(dir_.File("none.txt"));
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrFileNotFound);
+    EXPECT_NE(e.description().find("none.txt"), std::string::npos);
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(Catalogue, LargeCatalogueIsReadWhole) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "Entry" + std::to_string(i) + "," + std::to_string(i + 1) + "\r\n";
+  Write(bytes);
+  EXPECT_EQ(FillFileList(path_).size(), 100000u);
+  EXPECT_EQ(FindEntryPos(path_, "Entry99999"), 100000);
+}
+
+}  // namespace
+}  // namespace fenwold

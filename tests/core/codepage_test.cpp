@@ -1,0 +1,70 @@
+#include "editor/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/error.h"
+#include "editor/utf8.h"
+#include "support/fixtures.h"
+
+namespace fenwold {
+namespace {
+
+TEST(CodePage, EveryNonZeroByteRoundTripsToOneDistinctCharacter) {
+  const std::string bytes = test::AllNonZeroBytes();
+  const std::u16string text = DecodeCp1252(bytes);
+  ASSERT_EQ(text.size(), bytes.size());
+  EXPECT_EQ(EncodeCp1252(text), bytes);
+  EXPECT_EQ(std::u16string(text.begin(), text.end()).find(u'\0'), std::u16string::npos);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t j = i + 1; j < text.size(); ++j) ASSERT_NE(text[i], text[j]) << i << " " << j;
+  }
+}
+
+TEST(CodePage, KnownCharacters) {
+  const struct {
+    unsigned char byte;
+    char16_t ch;
+  } cases[] = {
+      {0x0D, u'\r'},   {0x0A, u'\n'},   {0x41, u'A'},    {0x80, 0x20AC}, {0x81, 0x0081},
+      {0x8D, 0x008D},  {0x8F, 0x008F},  {0x90, 0x0090},  {0x9D, 0x009D}, {0x92, 0x2019},
+      {0x9F, 0x0178},  {0xA0, 0x00A0},  {0xE9, 0x00E9},  {0xFF, 0x00FF},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ByteToChar(c.byte), c.ch) << int(c.byte);
+    EXPECT_EQ(EncodeCp1252(std::u16string(1, c.ch)), std::string(1, static_cast<char>(c.byte)));
+  }
+}
+
+TEST(CodePage, UnmappableCharacterIsNamedWithLineAndColumn) {
+  const struct {
+    std::u16string text;
+    const char* expected;
+  } cases[] = {
+      {u"ab\u0100", "U+0100 at line 1, column 3"},
+      {u"x\r\ny\u2603", "U+2603 at line 2, column 2"},
+      {u"a\rb\nc\r\n\u0394", "U+0394 at line 4, column 1"},
+      {u"\U0001F600", "U+1F600 at line 1, column 1"},
+      {u"\U0001F600\u0394", "U+1F600 at line 1, column 1"},
+      {u"€\u0081\u0082", "U+0082 at line 1, column 3"},  // C1 0x82 is not a code-page char
+  };
+  for (const auto& c : cases) {
+    try {
+      EncodeCp1252(c.text);
+      ADD_FAILURE() << c.expected;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrOverflow);
+      EXPECT_NE(e.description().find(c.expected), std::string::npos) << e.description();
+    }
+  }
+}
+
+TEST(Utf8, RoundTripAndRejection) {
+  const std::u16string text = DecodeCp1252(test::AllNonZeroBytes()) + u"\U0001F600";
+  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  for (const std::string bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "a\x80"}) {
+    EXPECT_THROW(FromUtf8(bad), Error) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace fenwold

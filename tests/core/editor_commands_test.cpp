@@ -1,0 +1,529 @@
+// The commands' step order against a recording fake of the window: every message, cursor change,
+// focus move and text update is logged in the order it happens.
+#include "editor/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "editor/codepage.h"
+#include "editor/error.h"
+#include "editor/file.h"
+#include "editor/utf8.h"
+#include "patch/regions.h"
+#include "support/fixtures.h"
+
+namespace fenwold {
+namespace {
+
+struct Shown {
+  std::string text;
+  MsgIcon icon;
+  MsgButtons buttons;
+  std::string title;
+  bool wait_cursor;  // whether the wait cursor showed at that moment
+  int open_files;
+};
+
+class FakeView : public EditorView {
+ public:
+  Editor* editor = nullptr;
+  std::vector<std::string> log;
+  std::vector<Shown> shown;
+  std::deque<MsgAnswer> answers;  // for Yes/No questions; Yes when empty
+  std::u16string text;
+  std::vector<std::string> items;
+  int index = -1;
+  bool wait = false;
+  bool save_enabled = false;
+  std::string status, gob_text;
+
+  MsgAnswer Message(const std::string& t, MsgIcon icon, MsgButtons buttons,
+                    const std::string& title) override {
+    log.push_back("message " + t);
+    shown.push_back({t, icon, buttons, title, wait, OpenFileCount()});
+    if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+    if (answers.empty()) return MsgAnswer::Yes;
+    const MsgAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void SetWaitCursor(bool on) override {
+    wait = on;
+    log.push_back(on ? "wait" : "default cursor");
+  }
+  std::u16string EntryText() const override { return text; }
+  std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
+  void SetEntryText(const std::u16string& t) override {
+    text = t;
+    log.push_back("text " + ToUtf8(t));
+    editor->RefreshStatus();  // the Change of the box runs inside the update
+  }
+  void SelectEntryText(std::int64_t s, std::int64_t n) override {
+    log.push_back("select " + std::to_string(s) + " " + std::to_string(n));
+  }
+  void FocusEntryText() override { log.push_back("focus"); }
+  void SetEntryFont(float size) override { log.push_back("size " + std::to_string(int(size))); }
+  void SetEntryFontName(const std::string& n) override { log.push_back("name " + n); }
+  void SetEntryColor(std::uint32_t c) override { log.push_back("color " + std::to_string(c)); }
+  void SetEntryItalic(bool b) override { log.push_back(std::string("italic ") + (b ? "1" : "0")); }
+  void SetEntryBold(bool b) override { log.push_back(std::string("bold ") + (b ? "1" : "0")); }
+  void AddListItem(const std::string& n) override { items.push_back(n); }
+  std::string ListText() const override { return index < 0 ? "" : items[index]; }
+  int ListIndex() const override { return index; }
+  void SetSaveEnabled(bool e) override {
+    save_enabled = e;
+    log.push_back("save enabled");
+  }
+  void SetStatus(const std::string& s) override {
+    status = s;
+    log.push_back("status " + s);
+  }
+  void SetGOBText(const std::string& s) override { gob_text = s; }
+};
+
+class FakeSettings : public SettingsStore {
+ public:
+  std::map<std::string, std::string> values;
+  bool fail = false;
+  std::string Read(const std::string& a, const std::string& s, const std::string& k) override {
+    auto it = values.find(a + "/" + s + "/" + k);
+    return it == values.end() ? "" : it->second;
+  }
+  void Write(const std::string& a, const std::string& s, const std::string& k,
+             const std::string& v) override {
+    if (fail) throw Error(kErrPathAccess, "settings");
+    values[a + "/" + s + "/" + k] = v;
+  }
+};
+
+class FakeDialogs : public CommonDialogBackend {
+ public:
+  std::vector<FileDialogRequest> requests;
+  std::deque<std::optional<std::string>> files;  // nullopt: Cancel
+  std::optional<FontChoice> font;               // nullopt: Cancel
+  std::vector<FontChoice> fonts_offered;
+  bool RunFileDialog(const FileDialogRequest& r, std::string& chosen) override {
+    requests.push_back(r);
+    if (files.empty() || !files.front()) {
+      if (!files.empty()) files.pop_front();
+      return false;
+    }
+    chosen = *files.front();
+    files.pop_front();
+    return true;
+  }
+  bool RunFontDialog(FontChoice& f, bool) override {
+    fonts_offered.push_back(f);
+    if (!font) return false;
+    f = *font;
+    return true;
+  }
+};
+
+constexpr const char* kViewFailure = "Unable to view because of\r\n";
+constexpr const char* kSaveFailure = "Unable to save because of the following error\r\n";
+constexpr const char* kSaveAdvice = "\r\n\r\nMake sure that the gob file is not opened by other programs";
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeSparseFile(gob_, 8192);
+    // Entry "Video" at position 101, "Sound" at 201, "Empty" at 301 (first byte zero).
+    test::PutBytes(gob_, 100, std::string("[Video]\r\nWidth=640\0", 19));
+    test::PutBytes(gob_, 200, std::string("[Sound]\r\nVolume=7\0", 18));
+    WriteCatalogue("Video,101\r\nSound,201\r\nEmpty,301\r\nGhost,-4\r\nMissing,1\r\n");
+    settings_.values["Fenwold/CfgEditor/GOB"] = gob_;
+  }
+  void TearDown() override {
+    SetFaultHook(nullptr);
+    EXPECT_EQ(OpenFileCount(), 0);
+  }
+  void WriteCatalogue(std::string_view bytes) { test::WriteAll(dir_.File("List.txt"), bytes); }
+  void Start() {
+    ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+    view_.log.clear();
+    view_.shown.clear();
+  }
+  void Select(int index) {
+    view_.index = index;
+    editor_.OnFileListClick();
+  }
+  void Clear() {
+    view_.log.clear();
+    view_.shown.clear();
+  }
+  // An archive long enough for the patch regions, with the same entries.
+  void UseLongArchive() {
+    test::MakeSparseFile(gob_, kMinArchiveSize);
+    test::PutBytes(gob_, 100, std::string("[Video]\r\nWidth=640\0", 19));
+    test::PutBytes(gob_, 200, std::string("[Sound]\r\nVolume=7\0", 18));
+  }
+
+  test::TempDir dir_;
+  std::string gob_ = dir_.File("fenwold_pc.gob");
+  FakeView view_;
+  FakeSettings settings_;
+  FakeDialogs dialogs_;
+  CommonDialog dialog_{dialogs_};
+  Editor editor_{view_, settings_, dialog_, dir_.path()};
+
+ public:
+  Commands() { view_.editor = &editor_; }
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Commands, LoadFillsTheListAndSelectsTheWarning) {
+  settings_.values["Fenwold/CfgEditor/GOB"] = "  spaced.gob ";
+  ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+  EXPECT_EQ(editor_.gob_path(), "  spaced.gob ");  // stored untrimmed
+  EXPECT_EQ(view_.gob_text, "  spaced.gob ");
+  EXPECT_EQ(view_.items, (std::vector<std::string>{"Video", "Sound", "Empty", "Ghost", "Missing"}));
+  EXPECT_EQ(view_.log, (Log{"text \r\nWARNING : Before changing make sure that you have backed up "
+                            "the original file",
+                            "status 79 / 0", "select 0 79"}));
+  EXPECT_FALSE(editor_.entry_pos());
+  EXPECT_EQ(editor_.opened_len(), 0);
+}
+
+TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
+  ::unlink(dir_.File("List.txt").c_str());
+  EXPECT_EQ(editor_.Load(), Editor::LoadResult::NoCatalogue);
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text, "Unable to find LIST.TXT");
+  EXPECT_EQ(view_.shown[0].title, "Error");
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
+  EXPECT_TRUE(view_.items.empty());
+  EXPECT_TRUE(view_.text.empty());
+
+  WriteCatalogue("a,1\r\nb\r\n");
+  view_.shown.clear();
+  EXPECT_EQ(editor_.Load(), Editor::LoadResult::BadCatalogue);
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_NE(view_.shown[0].text.find("List.txt' at line 2"), std::string::npos) << view_.shown[0].text;
+}
+
+TEST_F(Commands, SelectionReadsTheEntryInTheDesignedOrder) {
+  Start();
+  Select(1);
+  EXPECT_EQ(view_.log, (Log{"wait", "save enabled", "text [Sound]\r\nVolume=7", "status 17 / 0",
+                            "status 17 / 17", "focus", "default cursor"}));
+  EXPECT_EQ(editor_.entry_pos(), 201);
+  EXPECT_EQ(editor_.opened_len(), 17);
+  Clear();
+  Select(2);  // first byte zero
+  EXPECT_EQ(view_.text, u"");
+  EXPECT_EQ(view_.status, "0 / 0");
+}
+
+TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
+  Start();
+  Select(0);
+  ASSERT_EQ(editor_.entry_pos(), 101);
+  const struct {
+    int index;
+    std::string catalogue;  // empty: unchanged
+    std::string gob;        // empty: unchanged
+    std::string description;
+  } cases[] = {
+      {3, "", "", "Bad record number"},                   // position below 1
+      {1, "Video,101\r\nSound,x\r\n", "", "Type mismatch"},  // catalogue error
+      {1, "", "   ", "Unable to locate fenwold_pc.gob File"},
+  };
+  for (const auto& c : cases) {
+    if (!c.catalogue.empty()) WriteCatalogue(c.catalogue);
+    if (!c.gob.empty()) {
+      settings_.values["Fenwold/CfgEditor/GOB"] = c.gob;
+      ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+    }
+    Clear();
+    Select(c.index);
+    ASSERT_EQ(view_.shown.size(), 1u) << c.description;
+    EXPECT_EQ(view_.shown[0].text.rfind(kViewFailure + c.description, 0), 0u) << view_.shown[0].text;
+    EXPECT_EQ(view_.shown[0].title, "Error");
+    EXPECT_FALSE(view_.shown[0].wait_cursor);  // the cursor is restored before the message
+    EXPECT_EQ(view_.shown[0].open_files, 0);
+    EXPECT_EQ(editor_.entry_pos(), 101);  // still the position of the text in the box
+  }
+}
+
+TEST_F(Commands, UnknownNameRereadsTheOpenEntryAndFirstSelectionFailsWithoutOne) {
+  WriteCatalogue("Video,101\r\nSound,201\r\n");
+  Start();
+  view_.items.push_back("Nobody");
+  Select(2);
+  EXPECT_TRUE(view_.save_enabled);  // enabled once the archive check passed
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text.rfind(std::string(kViewFailure) + "Bad record number", 0), 0u);
+  EXPECT_FALSE(editor_.entry_pos());
+  Select(0);
+  view_.text = u"edited";
+  Select(2);
+  EXPECT_EQ(view_.text, u"[Video]\r\nWidth=640");
+  EXPECT_EQ(editor_.entry_pos(), 101);
+}
+
+TEST_F(Commands, SaveUnchangedAsksNothingAndLeavesTheArchiveIdentical) {
+  Start();
+  Select(0);
+  const std::string digest = test::Digest(gob_);
+  Clear();
+  editor_.OnSaveClick();
+  EXPECT_EQ(view_.log, (Log{"wait", "default cursor", "message Sucessfully saved", "focus"}));
+  EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
+  EXPECT_EQ(view_.shown[0].open_files, 0);
+  EXPECT_EQ(test::Digest(gob_), digest);
+}
+
+TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
+  Start();
+  Select(0);
+  const std::string before = test::GetBytes(gob_, 100, 32);
+  const std::string question = "message Are you sure to save changes Inequal File Size";
+
+  view_.text = u"[V]";
+  view_.answers = {MsgAnswer::No};
+  Clear();
+  editor_.OnSaveClick();
+  EXPECT_EQ(view_.log, (Log{question}));
+  EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(view_.shown[0].open_files, 0);
+  EXPECT_EQ(test::GetBytes(gob_, 100, 32), before);
+
+  Clear();
+  editor_.OnSaveClick();  // Yes
+  EXPECT_EQ(view_.log, (Log{question, "wait", "default cursor", "message Sucessfully saved", "focus"}));
+  EXPECT_EQ(test::GetBytes(gob_, 100, 19), std::string("[V]deo]\r\nWidth=640\0", 19));
+  EXPECT_EQ(editor_.opened_len(), 18);
+
+  view_.text = u"[Video]\r\nWidth=1024";
+  Clear();
+  editor_.OnSaveClick();  // longer: the question again, terminator overwritten
+  EXPECT_EQ(view_.log.front(), question);
+  EXPECT_EQ(test::GetBytes(gob_, 100, 20), std::string("[Video]\r\nWidth=1024", 19) + '\0');
+  editor_.RefreshStatus();
+  EXPECT_EQ(view_.status, "19 / 18");  // the opened count stays until the entry is read again
+}
+
+TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleased) {
+  Start();
+  Select(0);
+  const std::string digest = test::Digest(gob_);
+  const struct {
+    FileOp op;
+    std::u16string text;
+    const char* description;
+  } cases[] = {
+      {FileOp::Write, u"[Video]\r\nWidth=999", "Device I/O error"},
+      {FileOp::Flush, u"[Video]\r\nWidth=999", "Device I/O error"},
+      {FileOp::Read, u"[Video]\r\nWidth=\u20AD99", "Overflow: the character U+20AD at line 2, column 7"},
+  };
+  for (const auto& c : cases) {
+    bool armed = c.op != FileOp::Read;
+    SetFaultHook([&](FileOp op, const std::string&) {
+      const bool fail = armed && op == c.op;
+      if (fail) armed = false;
+      return fail;
+    });
+    view_.text = c.text;
+    Clear();
+    editor_.OnSaveClick();
+    SetFaultHook(nullptr);
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_EQ(view_.shown[0].text.rfind(std::string(kSaveFailure) + c.description, 0), 0u)
+        << view_.shown[0].text;
+    EXPECT_TRUE(view_.shown[0].text.ends_with(kSaveAdvice));
+    EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+    EXPECT_TRUE(view_.shown[0].wait_cursor);
+    EXPECT_EQ(view_.shown[0].open_files, 1);
+    EXPECT_EQ(view_.log.back(), "default cursor");  // after the message, and no focus move
+    EXPECT_EQ(test::Digest(gob_), digest);
+  }
+}
+
+TEST_F(Commands, SaveWithoutArchiveFailsBeforeTheLengthQuestion) {
+  Start();
+  Select(0);
+  view_.text = u"x";
+  settings_.values["Fenwold/CfgEditor/GOB"] = "";
+  ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+  Clear();
+  editor_.OnSaveClick();
+  EXPECT_EQ(view_.log, (Log{std::string("message ") + kSaveFailure +
+                                "Unable to locate fenwold_pc.gob File" + kSaveAdvice,
+                            "default cursor"}));
+  EXPECT_FALSE(view_.shown[0].wait_cursor);
+}
+
+TEST_F(Commands, ChoosingTheArchive) {
+  Start();
+  dialogs_.files = {std::nullopt, "  " + gob_ + " "};
+  editor_.OnGOBFileClick();  // Cancel: nothing changes, no message
+  EXPECT_EQ(editor_.gob_path(), gob_);
+  EXPECT_TRUE(view_.shown.empty());
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  const FileDialogRequest& r = dialogs_.requests[0];
+  EXPECT_EQ(r.title, "Select the file to Import");
+  EXPECT_EQ(r.filter_description, "Fenwold GOB File");
+  EXPECT_EQ(r.filter_pattern, "*.gob");
+  EXPECT_TRUE(r.must_exist);
+  EXPECT_EQ(r.file_name, "");  // not prefilled from the settings
+
+  editor_.OnGOBFileClick();
+  EXPECT_EQ(editor_.gob_path(), "  " + gob_ + " ");
+  EXPECT_EQ(view_.gob_text, "  " + gob_ + " ");
+  EXPECT_EQ(settings_.values["Fenwold/CfgEditor/GOB"], gob_);
+
+  settings_.fail = true;  // a failing store: the path is taken for this run, quietly
+  dialogs_.files = {dir_.File("other.gob")};
+  editor_.OnGOBFileClick();
+  EXPECT_EQ(editor_.gob_path(), dir_.File("other.gob"));
+  EXPECT_EQ(dialogs_.requests.back().file_name, "  " + gob_ + " ");  // the last name offered
+  EXPECT_TRUE(view_.shown.empty());
+}
+
+TEST_F(Commands, ExportCopiesTheRegionsAndRereadsOnlyALaterEntry) {
+  UseLongArchive();
+  Start();
+  Select(0);
+  const std::string target = dir_.File("out.cfg");
+  for (int index : {0, 1}) {
+    Select(index);
+    dialogs_.files = {target};
+    Clear();
+    editor_.OnExportClick();
+    Log expected{"focus", "message Exported to \r\n" + target};
+    if (index == 1) {
+      for (const char* step : {"wait", "save enabled", "text [Sound]\r\nVolume=7", "status 17 / 17",
+                               "status 17 / 17", "focus", "default cursor"})
+        expected.push_back(step);
+    }
+    EXPECT_EQ(view_.log, expected) << index;
+    EXPECT_EQ(test::SizeOf(target), kPatchSize);
+  }
+  const FileDialogRequest& r = dialogs_.requests.back();
+  EXPECT_EQ(r.kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(r.init_dir, dir_.path());
+  EXPECT_TRUE(r.overwrite_prompt);
+  EXPECT_EQ(r.filter_description, "Fenwold Config file");
+  EXPECT_EQ(dialog_.InitDir, dir_.path());  // stays on the shared dialog
+}
+
+TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
+  Start();
+  const struct {
+    bool long_archive;
+    std::optional<std::string> file;
+    std::string message;
+    bool dialog_shown;
+  } cases[] = {
+      {true, std::nullopt, "Cancel was selected.", true},
+      {true, gob_, "is the archive itself", true},
+      {false, dir_.File("x.cfg"), "too short for the patch regions", true},
+  };
+  for (const auto& c : cases) {
+    if (c.long_archive) UseLongArchive(); else test::MakeSparseFile(gob_, 8192);
+    dialogs_.requests.clear();
+    dialogs_.files = {c.file};
+    Clear();
+    editor_.OnExportClick();
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_NE(view_.shown[0].text.find(c.message), std::string::npos) << view_.shown[0].text;
+    EXPECT_EQ(view_.shown[0].title, "Error");
+    EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
+    EXPECT_FALSE(test::Exists(dir_.File("x.cfg")));
+  }
+  settings_.values["Fenwold/CfgEditor/GOB"] = "";
+  ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+  dialogs_.requests.clear();
+  Clear();
+  editor_.OnExportClick();
+  EXPECT_EQ(view_.log, (Log{"message Unable to locate fenwold_pc.gob File"}));
+  EXPECT_TRUE(dialogs_.requests.empty());  // no dialog when the check fails
+}
+
+TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
+  UseLongArchive();
+  Start();
+  const std::string patch = dir_.File("sub/in.cfg");
+  ::mkdir(dir_.File("sub").c_str(), 0755);
+  test::WriteAll(patch, std::string(kPatchSize, 'p'));
+  Select(0);
+  view_.text = u"unsaved";
+  dialogs_.files = {patch};
+  Clear();
+  editor_.OnImportClick();
+  EXPECT_EQ(view_.shown[0].text, "Are you sure you want to import\rin.cfg");
+  EXPECT_EQ(view_.shown[0].title, "Confirm");
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Question);
+  EXPECT_EQ(view_.shown[1].text, "Imported \r\n" + patch);
+  EXPECT_EQ(view_.shown[1].open_files, 0);
+  EXPECT_EQ(view_.text, u"[Video]\r\nWidth=640");  // index 0 is read again too
+  EXPECT_EQ(view_.log.back(), "focus");
+  EXPECT_EQ(test::GetBytes(gob_, 0x187A000, 4), "pppp");
+  EXPECT_EQ(dialog_.FileTitle, "in.cfg");
+}
+
+TEST_F(Commands, ImportRefusalsTouchNothing) {
+  UseLongArchive();
+  Start();
+  const std::string digest = test::Digest(gob_);
+  const struct {
+    std::optional<std::size_t> size;  // nullopt: Cancel
+    MsgAnswer answer;
+    Log log;
+  } cases[] = {
+      {220348, MsgAnswer::Yes, {"message Wrong file size"}},
+      {220350, MsgAnswer::Yes, {"message Wrong file size"}},
+      {220349, MsgAnswer::No, {"message Are you sure you want to import\rp.cfg"}},
+      {std::nullopt, MsgAnswer::Yes,
+       {"message Failed to import because of\r\nCancel was selected."}},
+  };
+  for (const auto& c : cases) {
+    if (c.size) test::WriteAll(dir_.File("p.cfg"), std::string(*c.size, 'p'));
+    dialogs_.files = {c.size ? std::optional<std::string>(dir_.File("p.cfg")) : std::nullopt};
+    view_.answers = {c.answer};
+    Clear();
+    editor_.OnImportClick();
+    EXPECT_EQ(view_.log, c.log);
+    EXPECT_EQ(test::Digest(gob_), digest);
+  }
+  EXPECT_EQ(view_.shown.back().title, "Error");
+  EXPECT_TRUE(dialogs_.requests.back().must_exist);
+}
+
+TEST_F(Commands, FailedImportClosesFilesBeforeItsMessageAndRestoresTheArchive) {
+  UseLongArchive();
+  Start();
+  const std::string digest = test::Digest(gob_);
+  test::WriteAll(dir_.File("p.cfg"), std::string(kPatchSize, 'p'));
+  int writes = 0;
+  SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == 30; });
+  dialogs_.files = {dir_.File("p.cfg")};
+  Clear();
+  editor_.OnImportClick();
+  SetFaultHook(nullptr);
+  ASSERT_EQ(view_.shown.size(), 2u);
+  EXPECT_EQ(view_.shown[1].text.rfind("Failed to import because of\r\nDevice I/O error", 0), 0u);
+  EXPECT_EQ(view_.shown[1].open_files, 0);
+  EXPECT_EQ(test::Digest(gob_), digest);
+}
+
+TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {
+  Start();
+  editor_.OnFontClick();  // Cancel
+  EXPECT_TRUE(view_.log.empty());
+  EXPECT_EQ(dialog_.Flags, kFlagFontDialog);
+  dialogs_.font = FontChoice{"Courier", 12.0f, true, false, true, true, 0x0000FF};
+  editor_.OnFontClick();
+  EXPECT_EQ(view_.log, (Log{"size 12", "name Courier", "color 255", "italic 0", "bold 1"}));
+  dialogs_.font = std::nullopt;
+  editor_.OnFontClick();
+  EXPECT_EQ(dialogs_.fonts_offered.back().name, "Courier");  // the previous choice is offered
+}
+
+}  // namespace
+}  // namespace fenwold
