@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the editor and opens it on a demo archive. The demo lives in build/demo with its own
+# settings folder, so a real installation's settings are never touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+
+demo="$PWD/build/demo"
+bin="$PWD/build/bin"
+mkdir -p "$demo"
+"$bin/fenwold-cfg" make-demo "$demo" >/dev/null
+# The editor reads "List.txt" from its own folder.
+cp "$demo/List.txt" "$bin/List.txt"
+
+export XDG_CONFIG_HOME="$demo/config"
+"$bin/fenwold-cfg" set-gob "$demo/fenwold_pc.gob" >/dev/null
+echo "Demo archive: $demo/fenwold_pc.gob (settings in $XDG_CONFIG_HOME)"
+exec "$bin/fenwold-config-editor"
