@@ -15,10 +15,29 @@
 namespace fenwold {
 namespace {
 
+// Follows symbolic links, dangling ones included, so that the file a link names is the one
+// replaced (and created, when it does not exist yet).
 std::string ResolveLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current(path);
   std::error_code ec;
-  const auto resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
-  return ec ? path : resolved.string();
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(current, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) break;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  const fs::path resolved = fs::weakly_canonical(current, ec);
+  return ec ? current.string() : resolved.string();
+}
+
+// Reports a failure on the temporary file under the name the user chose.
+[[noreturn]] void RethrowForTarget(const Error& e, const std::string& temp,
+                                   const std::string& target) {
+  std::string description = e.description();
+  for (std::size_t at; !temp.empty() && (at = description.find(temp)) != std::string::npos;) {
+    description.replace(at, temp.size(), target);
+  }
+  throw Error(e.number(), description);
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -48,16 +67,24 @@ PatchExport::~PatchExport() {
 }
 
 void PatchExport::Transfer() {
-  for (int attempt = 0; !temp_; ++attempt) {
-    const std::string candidate =
-        target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    struct stat st {};
-    if (::lstat(candidate.c_str(), &st) == 0) continue;
-    temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
-    temp_path_ = candidate;
+  // An existing target that may not be written stays as it is, as opening it for output would.
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+    ThrowSystemError(errno, "opening", target_);
   }
-  ExportRegions(*archive_, *temp_);
-  temp_->Sync();
+  std::string candidate;
+  try {
+    for (int attempt = 0; !temp_; ++attempt) {
+      candidate = target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (::lstat(candidate.c_str(), &st) == 0) continue;
+      temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
+      temp_path_ = candidate;
+    }
+    ExportRegions(*archive_, *temp_);
+    temp_->Sync();
+  } catch (const Error& e) {
+    RethrowForTarget(e, candidate, target_);
+  }
 }
 
 void PatchExport::Commit() {

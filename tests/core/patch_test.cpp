@@ -204,6 +204,27 @@ TEST_F(Patch, ExportThroughASymlinkReplacesTheFileItNames) {
   EXPECT_GT(::readlink(dir_.File("alias.cfg").c_str(), buf, sizeof buf), 0);
 }
 
+TEST_F(Patch, ExportThroughADanglingSymlinkCreatesTheFileItNames) {
+  ::mkdir(dir_.File("sub").c_str(), 0755);
+  ASSERT_EQ(::symlink("sub/new.cfg", dir_.File("dangling.cfg").c_str()), 0);
+  Export(dir_.File("dangling.cfg"));
+  EXPECT_EQ(test::SizeOf(dir_.File("sub/new.cfg")), 220349);
+  char buf[64] = {};
+  EXPECT_GT(::readlink(dir_.File("dangling.cfg").c_str(), buf, sizeof buf), 0);
+}
+
+TEST_F(Patch, ExportErrorsNameTheChosenFile) {
+  const std::string target = dir_.File("no/such/folder/x.cfg");
+  try {
+    Export(target);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrFileNotFound);
+    EXPECT_NE(e.description().find("'" + target + "'"), std::string::npos) << e.description();
+    EXPECT_EQ(e.description().find(".part-"), std::string::npos) << e.description();
+  }
+}
+
 TEST_F(Patch, ShortArchiveIsRefusedBeforeAnythingIsWritten) {
   test::MakeSparseFile(gob_, kMinArchiveSize - 1);
   const std::string digest = test::Digest(gob_);

@@ -1,0 +1,207 @@
+// The built fenwold-cfg as a separate process: real standard streams, exit statuses, the Qt
+// settings store (in a private XDG_CONFIG_HOME) and the catalogue beside the executable.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+extern char** environ;
+
+namespace fenwold {
+namespace {
+
+using test::AllNonZeroBytes;
+using test::Digest;
+using test::MakeSparseFile;
+using test::PutBytes;
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+struct Launch {
+  explicit Launch(std::vector<std::string> a) : args(std::move(a)) {}
+  std::vector<std::string> args;
+  std::string input;
+  std::string cwd;                      // empty: the test's own
+  std::string tool = FENWOLD_CFG_PATH;  // the executable to run
+  std::string stdout_path;              // empty: captured
+};
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  // Runs the tool with its settings in a folder of this test, never the user's.
+  Outcome Run(const Launch& launch) {
+    const std::string in = dir_.File("stdin"), out = dir_.File("stdout"), err = dir_.File("stderr");
+    WriteAll(in, launch.input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    const std::string& out_path = launch.stdout_path.empty() ? out : launch.stdout_path;
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
+
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0) {
+        env_text.push_back(entry);
+      }
+    }
+    env_text.push_back("XDG_CONFIG_HOME=" + config_);
+    env_text.push_back("HOME=" + config_);
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    std::vector<std::string> argv_text = {launch.tool};
+    argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, launch.tool.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, "", "spawn failed"};
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return {status, launch.stdout_path.empty() ? ReadAll(out) : "", ReadAll(err)};
+  }
+  Outcome Run(std::vector<std::string> args, std::string input = "") {
+    Launch launch(std::move(args));
+    launch.input = std::move(input);
+    return Run(launch);
+  }
+
+  TempDir dir_;
+  std::string config_ = dir_.File("config");
+  std::string demo_ = dir_.File("demo");
+  std::string gob_ = demo_ + "/fenwold_pc.gob";
+  std::string catalogue_ = demo_ + "/List.txt";
+};
+
+TEST_F(ProcessTest, StoredArchiveIsTheDefaultOfLaterCalls) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  const Outcome unset = Run({"--catalogue", catalogue_, "show", "Sound"});
+  EXPECT_EQ(unset.status, 1);
+  EXPECT_EQ(unset.err, "fenwold-cfg: Unable to locate fenwold_pc.gob File\n");
+
+  // A relative path, with spaces around it, from the demo folder.
+  Launch set_gob({"set-gob", "  fenwold_pc.gob "});
+  set_gob.cwd = demo_;
+  const Outcome set = Run(set_gob);
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_NE(ReadAll(config_ + "/Fenwold/Fenwold.ini").find("GOB=" + gob_), std::string::npos);
+
+  const Outcome shown = Run({"--catalogue", catalogue_, "show", "Controls, Player 1"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("[Controls]\r\nMoveForward=W\r\n", 0), 0u) << shown.out;
+  const Outcome written =
+      Run({"--catalogue", catalogue_, "write", "--resize", "About"}, "; edited\r\n");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(Run({"--catalogue", catalogue_, "show", "About"}).out.rfind("; edited\r\n", 0), 0u);
+}
+
+TEST_F(ProcessTest, DefaultCatalogueIsBesideTheProgram) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  const std::string bin = dir_.File("bin");
+  std::filesystem::create_directory(bin);
+  const std::string tool = bin + "/fenwold-cfg";
+  std::filesystem::copy_file(FENWOLD_CFG_PATH, tool);
+
+  Launch list({"list"});
+  list.tool = tool;
+  const Outcome missing = Run(list);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("Unable to find LIST.TXT"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(bin + "/List.txt"), std::string::npos) << missing.err;
+
+  std::filesystem::copy_file(catalogue_, bin + "/List.txt");
+  list.cwd = demo_;  // anywhere but the program's folder
+  const Outcome listed = Run(list);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("About\nGraphics\n", 0), 0u) << listed.out;
+  EXPECT_NE(listed.out.find("\nLanguage (Fran\xC3\xA7"
+                            "ais)\n"),
+            std::string::npos);
+}
+
+TEST_F(ProcessTest, EntryBytesPassThroughTheStandardStreamsUnchanged) {
+  std::filesystem::create_directory(demo_);
+  MakeSparseFile(gob_, 4096);
+  PutBytes(gob_, 99, std::string(255, '.') + '\0' + "after");
+  WriteAll(catalogue_, "Bytes,100\r\n");
+  const std::vector<std::string> on = {"--gob", gob_, "--catalogue", catalogue_};
+  auto with = [&on](std::vector<std::string> args) {
+    args.insert(args.begin(), on.begin(), on.end());
+    return args;
+  };
+
+  ASSERT_EQ(Run(with({"write", "--raw", "Bytes"}), AllNonZeroBytes()).status, 0);
+  EXPECT_EQ(Run(with({"show", "--raw", "Bytes"})).out, AllNonZeroBytes());
+  const std::string before = Digest(gob_);
+  const Outcome text = Run(with({"show", "Bytes"}));
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(Run(with({"write", "Bytes"}), text.out).status, 0);
+  EXPECT_EQ(Digest(gob_), before);
+}
+
+TEST_F(ProcessTest, PatchRoundTripOnTheDemo) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  const std::string patch = dir_.File("demo.cfg");
+  const std::string before = Digest(gob_);
+  const Outcome exported = Run({"--gob", gob_, "export", patch});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "Exported to " + patch + "\n");
+  EXPECT_EQ(test::SizeOf(patch), 220349);
+  const Outcome imported = Run({"--gob", gob_, "import", patch});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "Imported " + patch + "\n");
+  EXPECT_EQ(Digest(gob_), before);
+}
+
+TEST_F(ProcessTest, ExitStatusesAndStreams) {
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: fenwold-cfg", 0), 0u);
+  EXPECT_EQ(help.err, "");
+
+  const Outcome wrong = Run({"frob"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "fenwold-cfg: unknown command 'frob' (try 'fenwold-cfg --help')\n");
+
+  const Outcome failed = Run({"--gob", dir_.File("none.gob"), "export", dir_.File("p.cfg")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "fenwold-cfg: Unable to locate fenwold_pc.gob File\n");
+}
+
+TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  Launch launch({"--gob", gob_, "--catalogue", catalogue_, "show", "Graphics"});
+  launch.stdout_path = "/dev/full";
+  const Outcome r = Run(launch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fenwold-cfg: Unable to write to standard output\n");
+}
+
+}  // namespace
+}  // namespace fenwold
