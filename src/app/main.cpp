@@ -1,0 +1,51 @@
+// The editor: one window on the archive named in the settings, with the catalogue "List.txt"
+// beside the program.
+//
+// FENWOLD_SMOKE_TEST=1 runs it unattended, for install checks: every message goes to standard
+// error instead of a box (a question is answered No, so nothing is ever written), and once the
+// window is shown the program prints how many entries it loaded and quits with status 0. A
+// refused start-up still ends with status 1.
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/run_editor.h"
+#include "platform/qt_settings.h"
+#include "window/form1.h"
+#include "window/message_box.h"
+#include "window/qt_common_dialog.h"
+
+namespace {
+
+void RunUnattended() {
+  fenwold::SetMessageBoxAnswerer([](const std::string& text, fenwold::MsgIcon,
+                                    fenwold::MsgButtons buttons, const std::string& title) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return buttons == fenwold::MsgButtons::YesNo ? fenwold::MsgAnswer::No : fenwold::MsgAnswer::Ok;
+  });
+  // Runs once the event loop has started, that is after the Load and the first show.
+  QTimer::singleShot(0, qApp, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!qobject_cast<fenwold::Form1*>(window) || !window->isVisible()) continue;
+      const auto* list = window->findChild<QComboBox*>(QStringLiteral("cboFileList"));
+      std::printf("%d entries loaded\n", list ? list->count() : 0);
+      std::fflush(stdout);
+      QApplication::exit(0);
+      return;
+    }
+    std::fprintf(stderr, "the window was not shown\n");
+    QApplication::exit(1);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Qt's start-up prepares everything the controls need.
+  QApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();
+  fenwold::QtSettingsStore settings;
+  fenwold::QtCommonDialogBackend dialogs;
+  return fenwold::RunEditor(settings, fenwold::ProgramFolder(), dialogs);
+}

@@ -1,0 +1,24 @@
+#include "app/run_editor.h"
+
+#include <QApplication>
+
+#include "window/form1.h"
+#include "window/qt_common_dialog.h"
+
+namespace fenwold {
+
+int RunEditor(SettingsStore& settings, const std::string& program_folder,
+              QtCommonDialogBackend& dialogs) {
+  Form1 form(settings, program_folder, dialogs);
+  QApplication::setWindowIcon(form.windowIcon());
+  dialogs.SetParent(&form);
+  const int status = [&form] {
+    if (form.Load() != Editor::LoadResult::Ok) return 1;
+    form.show();
+    return QApplication::exec();
+  }();
+  dialogs.SetParent(nullptr);  // the window goes now
+  return status;
+}
+
+}  // namespace fenwold

@@ -1,0 +1,18 @@
+// The editor program once Qt has started: the window on the given settings and program folder,
+// until it is closed.
+#pragma once
+
+#include <string>
+
+#include "editor/view.h"
+
+namespace fenwold {
+
+class QtCommonDialogBackend;
+
+// Loads and shows the window and runs the event loop. Returns the program's exit status: 1 when
+// the start-up refused to go on (its message has been shown), else the event loop's result.
+int RunEditor(SettingsStore& settings, const std::string& program_folder,
+              QtCommonDialogBackend& dialogs);
+
+}  // namespace fenwold
