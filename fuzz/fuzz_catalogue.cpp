@@ -182,6 +182,7 @@ ModelOutcome ReadModel(std::string_view b) {
 struct Reading {
   std::vector<CatalogueRecord> records;
   std::vector<std::string> names;       // list fill: the names as shown
+  fenwold::CatalogueNames packed;       // the same names as the editor's list gets them
   std::vector<std::int32_t> positions;  // lookup: the parsed positions
   std::optional<Error> error;
 };
@@ -216,6 +217,7 @@ Reading Read(std::string_view bytes, bool lookup, const std::vector<std::string_
         }
       } else {
         reading.names.push_back(fenwold::ToUtf8(fenwold::DecodeCp1252(record.name)));
+        reading.packed.AppendCp1252(record.name);
       }
       reading.records.push_back(std::move(record));
     }
@@ -241,6 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading lookup = Read(bytes, true, lines);
 
   Require(list.names.size() == list.records.size(), "the list holds one name per record");
+  Require(list.packed.size() == list.names.size(), "the packed list holds every name");
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    Require(list.packed[i] == list.names[i], "a packed name is the name as shown", list.names[i]);
+  }
   if (list.error) {
     const int number = list.error->number();
     Require(number == fenwold::kErrInputPastEnd || number == fenwold::kErrInvalidCall,

@@ -54,6 +54,9 @@ void CheckBytes(std::string_view bytes) {
     Require(fenwold::EncodeCp1252(text) == bytes, "decoded bytes encode back exactly");
     // The list shows names through UTF-8 and the lookup converts them back.
     Require(fenwold::FromUtf8(fenwold::ToUtf8(text)) == text, "decoded text survives UTF-8");
+    // The one-pass conversion that the tool and the list use must agree with the two steps.
+    Require(fenwold::Cp1252ToUtf8(bytes) == fenwold::ToUtf8(text),
+            "bytes convert to UTF-8 in one pass as in two");
   } catch (const Error& error) {
     Violation("decoded bytes convert back without an error", error.description());
   }

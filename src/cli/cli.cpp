@@ -146,7 +146,7 @@ void RunShow(Session& s) {
   File archive(gob, File::Mode::Read);
   const std::string bytes = ReadEntry(archive, position);
   archive.Close();
-  Emit(s.out, s.Flag("--raw") ? bytes : ToUtf8(DecodeCp1252(bytes)));
+  Emit(s.out, s.Flag("--raw") ? bytes : Cp1252ToUtf8(bytes));
 }
 
 void RunWrite(Session& s) {

@@ -1,5 +1,6 @@
 #include "editor/archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "editor/error.h"
@@ -32,18 +33,24 @@ void CheckGOB(const std::string& gob_path) {
 
 std::string ReadEntry(File& archive, std::int32_t position) {
   std::int64_t offset = OffsetOf(archive, position);
+  // Read straight into the result, in blocks that grow with the entry, so that a long one takes
+  // few reads and is never copied.
+  constexpr std::size_t kFirstChunk = 1 << 16;
+  constexpr std::size_t kLargestChunk = 1 << 22;
   std::string text;
-  constexpr std::size_t kChunk = 1 << 16;
-  char buffer[kChunk];
+  std::size_t chunk = kFirstChunk;
   for (;;) {
-    const std::size_t got = archive.ReadAt(offset, buffer, kChunk);
-    if (const void* zero = std::memchr(buffer, 0, got)) {
-      text.append(buffer, static_cast<const char*>(zero) - buffer);
+    const std::size_t have = text.size();
+    text.resize(have + chunk);
+    const std::size_t got = archive.ReadAt(offset, text.data() + have, chunk);
+    if (const void* zero = std::memchr(text.data() + have, 0, got)) {
+      text.resize(static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
       return text;
     }
-    text.append(buffer, got);
-    if (got < kChunk) return text;  // the end of the archive ends the entry
+    text.resize(have + got);
+    if (got < chunk) return text;  // the end of the archive ends the entry
     offset += static_cast<std::int64_t>(got);
+    chunk = std::min(chunk * 2, kLargestChunk);
   }
 }
 

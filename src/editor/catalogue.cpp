@@ -1,6 +1,9 @@
 #include "editor/catalogue.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "editor/codepage.h"
 #include "editor/error.h"
@@ -13,6 +16,36 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// The bytes that end an unquoted field, looked up rather than compared one by one.
+constexpr std::array<bool, 256> MakeFieldEnds() {
+  std::array<bool, 256> ends{};
+  ends[static_cast<unsigned char>(',')] = true;
+  ends[static_cast<unsigned char>('\r')] = true;
+  ends[static_cast<unsigned char>('\n')] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> kFieldEnds = MakeFieldEnds();
+
+// The first byte at or after `from` that ends an unquoted field, or the end. Eight bytes are
+// tested at a time for a comma, a CR or an LF; the bytes of the word that has one are then
+// looked at one by one.
+std::size_t FindFieldEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto holds = [](std::uint64_t word, unsigned char c) {
+    const std::uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighs;  // non-zero exactly when some byte of x is zero
+  };
+  std::size_t i = from;
+  for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (holds(word, ',') | holds(word, '\r') | holds(word, '\n')) break;
+  }
+  while (i < bytes.size() && !kFieldEnds[static_cast<unsigned char>(bytes[i])]) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string CataloguePath(const std::string& program_folder) {
@@ -23,16 +56,21 @@ std::string CataloguePath(const std::string& program_folder) {
 
 std::string ReadWholeFile(const std::string& path) {
   File file(path, File::Mode::Read);
-  std::string bytes;
+  // One read of the length the file has now; one byte more notices a file that grew, which is
+  // then read on in blocks to its end.
   constexpr std::size_t kBlock = 1 << 16;
-  std::int64_t offset = 0;
+  std::string bytes;
+  std::size_t want = static_cast<std::size_t>(file.Size()) + 1;
+  std::size_t offset = 0;
   for (;;) {
-    bytes.resize(static_cast<std::size_t>(offset) + kBlock);
-    const std::size_t got = file.ReadAt(offset, bytes.data() + offset, kBlock);
-    offset += static_cast<std::int64_t>(got);
-    if (got < kBlock) break;
+    bytes.resize(offset + want);
+    const std::size_t got =
+        file.ReadAt(static_cast<std::int64_t>(offset), bytes.data() + offset, want);
+    offset += got;
+    if (got < want) break;
+    want = kBlock;
   }
-  bytes.resize(static_cast<std::size_t>(offset));
+  bytes.resize(offset);
   return bytes;
 }
 
@@ -62,16 +100,16 @@ bool CatalogueReader::AtEnd() {
   return true;
 }
 
-std::string CatalogueReader::ReadField(Sep& sep) {
+std::string_view CatalogueReader::ReadField(Sep& sep) {
   while (pos_ < bytes_.size() && IsBlank(bytes_[pos_])) ++pos_;
-  std::string value;
+  std::string_view value;
   if (pos_ < bytes_.size() && bytes_[pos_] == '"') {
     const int start_line = line_;
     const std::size_t close = bytes_.find('"', pos_ + 1);
     if (close == std::string_view::npos) {
       Fail(kErrInputPastEnd, "Input past end of file: a quoted field is not closed", start_line);
     }
-    value.assign(bytes_.substr(pos_ + 1, close - pos_ - 1));
+    value = bytes_.substr(pos_ + 1, close - pos_ - 1);
     for (std::size_t i = pos_ + 1; i < close; ++i) {
       if (bytes_[i] == '\n' || (bytes_[i] == '\r' && (i + 1 >= close || bytes_[i + 1] != '\n')))
         ++line_;
@@ -83,10 +121,10 @@ std::string CatalogueReader::ReadField(Sep& sep) {
     }
   } else {
     const std::size_t start = pos_;
-    while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !IsLineEnd(bytes_[pos_])) ++pos_;
+    pos_ = FindFieldEnd(bytes_, pos_);
     std::size_t end = pos_;
     while (end > start && IsBlank(bytes_[end - 1])) --end;
-    value.assign(bytes_.substr(start, end - start));
+    value = bytes_.substr(start, end - start);
   }
   if (pos_ >= bytes_.size()) {
     sep = Sep::End;
@@ -103,7 +141,12 @@ std::string CatalogueReader::ReadField(Sep& sep) {
 }
 
 CatalogueRecord CatalogueReader::Next() {
-  CatalogueRecord record;
+  const CatalogueFields fields = NextFields();
+  return CatalogueRecord{std::string(fields.name), std::string(fields.position), fields.line};
+}
+
+CatalogueFields CatalogueReader::NextFields() {
+  CatalogueFields record;
   record.line = line_;
   Sep sep = Sep::End;
   record.name = ReadField(sep);
@@ -115,7 +158,10 @@ CatalogueRecord CatalogueReader::Next() {
 }
 
 std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name) {
-  const std::string& text = record.position;
+  return ParsePosition(record.position, record.line, file_name);
+}
+
+std::int32_t ParsePosition(std::string_view text, int line, const std::string& file_name) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (first != last && *first == '+') ++first;
@@ -124,19 +170,32 @@ std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& fil
   const bool signed_twice = first != text.data() && first != last && *first == '-';
   if (first == last || signed_twice || ec != std::errc() || ptr != last) {
     throw Error(kErrTypeMismatch, "Type mismatch: the position \"" + ToUtf8(DecodeCp1252(text)) +
-                                      "\" in '" + file_name + "' at line " +
-                                      std::to_string(record.line) +
+                                      "\" in '" + file_name + "' at line " + std::to_string(line) +
                                       " is not a whole number from -2147483648 to 2147483647");
   }
   return value;
 }
 
-std::vector<std::string> FillFileList(const std::string& catalogue_path) {
+void CatalogueNames::AppendCp1252(std::string_view name) {
+  AppendCp1252AsUtf8(text_, name);
+  ends_.push_back(text_.size());
+}
+
+CatalogueNames ReadCatalogueNames(const std::string& catalogue_path) {
   const std::string bytes = ReadWholeFile(catalogue_path);
   CatalogueReader reader(bytes, catalogue_path);
-  std::vector<std::string> names;
-  while (!reader.AtEnd()) names.push_back(ToUtf8(DecodeCp1252(reader.Next().name)));
+  CatalogueNames names;
+  names.ReserveText(bytes.size());  // enough unless many names hold bytes above 0x7F
+  while (!reader.AtEnd()) names.AppendCp1252(reader.NextFields().name);
   return names;
+}
+
+std::vector<std::string> FillFileList(const std::string& catalogue_path) {
+  const CatalogueNames names = ReadCatalogueNames(catalogue_path);
+  std::vector<std::string> list;
+  list.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) list.emplace_back(names[i]);
+  return list;
 }
 
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
@@ -152,8 +211,8 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
   CatalogueReader reader(bytes, catalogue_path);
   std::optional<std::int32_t> result;
   while (!reader.AtEnd()) {
-    const CatalogueRecord record = reader.Next();
-    const std::int32_t position = ParsePosition(record, catalogue_path);
+    const CatalogueFields record = reader.NextFields();
+    const std::int32_t position = ParsePosition(record.position, record.line, catalogue_path);
     if (wanted && record.name == *wanted) result = position;
   }
   return result;

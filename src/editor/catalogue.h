@@ -21,6 +21,13 @@ struct CatalogueRecord {
   int line = 0;          // line on which the record starts
 };
 
+// A record as views into the catalogue's bytes, valid while they are.
+struct CatalogueFields {
+  std::string_view name;
+  std::string_view position;
+  int line = 0;
+};
+
 // Sequential reader over the bytes of a catalogue. `file_name` only labels the errors.
 class CatalogueReader {
  public:
@@ -31,10 +38,12 @@ class CatalogueReader {
   // Reads one record; raises kErrInputPastEnd when the end of the file cuts it short and
   // kErrInvalidCall for text after a closing quote, each naming the file and the line.
   CatalogueRecord Next();
+  // The same without copying the fields: a 100k-record catalogue is read on every selection.
+  CatalogueFields NextFields();
 
  private:
   enum class Sep { Comma, LineEnd, End };
-  std::string ReadField(Sep& sep);
+  std::string_view ReadField(Sep& sep);
   [[noreturn]] void Fail(int number, const std::string& what, int line) const;
 
   std::string_view bytes_;
@@ -46,8 +55,28 @@ class CatalogueReader {
 // Parses a position field: an optional sign and decimal digits within the 32-bit signed range.
 // Raises kErrTypeMismatch naming the file and line otherwise.
 std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name);
+std::int32_t ParsePosition(std::string_view position, int line, const std::string& file_name);
+
+// Names as UTF-8 in one buffer: 100k of them are a few allocations, not 100k.
+class CatalogueNames {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  void AppendCp1252(std::string_view name);  // converted to UTF-8
+  void ReserveText(std::size_t bytes) { text_.reserve(bytes); }
+
+ private:
+  std::string text_;               // the names back to back
+  std::vector<std::size_t> ends_;  // where each one ends in text_
+};
 
 // Every record's name in file order, as UTF-8 (the position is not looked at).
+CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
+// The same as separate strings.
 std::vector<std::string> FillFileList(const std::string& catalogue_path);
 
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every

@@ -1,7 +1,9 @@
 #include "editor/codepage.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "editor/error.h"
 
@@ -63,10 +65,60 @@ char16_t ByteToChar(unsigned char byte) { return kDecode[byte]; }
 
 std::u16string DecodeCp1252(std::string_view bytes) {
   std::u16string text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[i] = kDecode[static_cast<unsigned char>(bytes[i])];
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* out = text.data();
+  const std::size_t n = bytes.size();
+  // Outside 0x80..0x9F the code page is Latin-1, so a run without those bytes is only widened,
+  // which the compiler does many bytes at a time; only runs holding one go through the table.
+  constexpr std::size_t kRun = 32;
+  std::size_t i = 0;
+  for (; i + kRun <= n; i += kRun) {
+    bool high = false;
+    for (std::size_t k = 0; k < kRun; ++k) high |= (in[i + k] & 0xE0) == 0x80;
+    if (high) {
+      for (std::size_t k = 0; k < kRun; ++k) out[i + k] = kDecode[in[i + k]];
+    } else {
+      for (std::size_t k = 0; k < kRun; ++k) out[i + k] = in[i + k];
+    }
   }
+  for (; i < n; ++i) out[i] = kDecode[in[i]];
   return text;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  AppendCp1252AsUtf8(out, bytes);
+  return out;
+}
+
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t ascii_end = i;
+    // Plain ASCII, the usual case, is passed over eight bytes at a time.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    for (std::uint64_t word; ascii_end + sizeof word <= bytes.size(); ascii_end += sizeof word) {
+      std::memcpy(&word, bytes.data() + ascii_end, sizeof word);
+      if (word & kHighBits) break;
+    }
+    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) {
+      ++ascii_end;
+    }
+    out.append(bytes.data() + i, ascii_end - i);
+    if (ascii_end == bytes.size()) break;
+    // Every character of the code page is below U+0800 or a three-byte one below U+FFFF.
+    const char16_t c = kDecode[static_cast<unsigned char>(bytes[ascii_end])];
+    if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    i = ascii_end + 1;
+  }
 }
 
 std::string EncodeCp1252(std::u16string_view text) {

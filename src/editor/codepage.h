@@ -11,6 +11,10 @@ namespace fenwold {
 char16_t ByteToChar(unsigned char byte);
 
 std::u16string DecodeCp1252(std::string_view bytes);
+// The same characters as UTF-8, in one pass: what ToUtf8(DecodeCp1252(bytes)) gives. The second
+// form appends them to `out`.
+std::string Cp1252ToUtf8(std::string_view bytes);
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 
 // Raises kErrOverflow, naming the first character outside the code page as U+XXXX with its line
 // and column (CRLF, lone CR and lone LF each end a line), before any output is produced.

@@ -49,7 +49,7 @@ Editor::LoadResult Editor::Load() {
     return LoadResult::NoCatalogue;
   }
   try {
-    for (const std::string& name : FillFileList(catalogue)) view_.AddListItem(name);
+    view_.AddListItems(ReadCatalogueNames(catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
     view_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),

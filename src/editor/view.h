@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/catalogue.h"
+
 namespace fenwold {
 
 enum class MsgIcon { Critical, Question, Information };
@@ -39,8 +41,9 @@ class EditorView {
   virtual void SetEntryItalic(bool italic) = 0;
   virtual void SetEntryBold(bool bold) = 0;
 
-  // cboFileList.
-  virtual void AddListItem(const std::string& name) = 0;
+  // cboFileList. Appends the names in order, all at once, and leaves the selection as it was
+  // (none, when the list starts empty).
+  virtual void AddListItems(const CatalogueNames& names) = 0;
   virtual std::string ListText() const = 0;  // the selected item's text, empty with none
   virtual int ListIndex() const = 0;         // -1 with none selected
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QStyle>
 #include <cmath>
 
@@ -122,6 +123,9 @@ void Form1::BuildControls() {
   named(cboFileList_, "cboFileList");
   cboFileList_->setEditable(false);
   cboFileList_->setInsertPolicy(QComboBox::InsertAtBottom);
+  // A catalogue can hold a hundred thousand names: a plain list of strings holds them in one
+  // block, where the default model makes an item object with its own allocations for each.
+  cboFileList_->setModel(new QStringListModel(cboFileList_));
   Place(cboFileList_, {600, 240, 3495, 315});
   cboFileList_->installEventFilter(this);
   Label2_->setBuddy(cboFileList_);
@@ -346,10 +350,17 @@ void Form1::SetEntryBold(bool bold) {
   ChangeEntryFont([bold](QFont& font) { font.setBold(bold); });
 }
 
-void Form1::AddListItem(const std::string& name) {
+void Form1::AddListItems(const CatalogueNames& names) {
+  auto* model = static_cast<QStringListModel*>(cboFileList_->model());
+  QStringList items = model->stringList();
+  items.reserve(items.size() + static_cast<qsizetype>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names[i];
+    items.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
   // A combo box selects its first item by itself; the list must start with none selected.
   const int selected = cboFileList_->currentIndex();
-  cboFileList_->addItem(QString::fromStdString(name));
+  model->setStringList(items);
   cboFileList_->setCurrentIndex(selected);
 }
 

@@ -75,7 +75,7 @@ class Form1 : public QWidget, public EditorView {
   void SetEntryColor(std::uint32_t bgr) override;
   void SetEntryItalic(bool italic) override;
   void SetEntryBold(bool bold) override;
-  void AddListItem(const std::string& name) override;
+  void AddListItems(const CatalogueNames& names) override;
   std::string ListText() const override;
   int ListIndex() const override;
   void SetSaveEnabled(bool enabled) override;

@@ -35,6 +35,21 @@ TEST(CodePage, KnownCharacters) {
   }
 }
 
+// Decoding goes through long texts many bytes at a time; a byte of any kind at any offset, runs
+// and tail included, must still come out as its own character.
+TEST(CodePage, EveryByteDecodesAsItselfAtEveryOffsetOfALongText) {
+  for (const unsigned char byte : {0x41, 0x7F, 0x80, 0x8D, 0x9F, 0xA0, 0xE9, 0xFF}) {
+    for (std::size_t at = 0; at < 100; ++at) {
+      std::string bytes(100, 'x');
+      bytes[at] = static_cast<char>(byte);
+      std::u16string expected(100, u'x');
+      expected[at] = ByteToChar(byte);
+      ASSERT_EQ(DecodeCp1252(bytes), expected) << int(byte) << " at " << at;
+      ASSERT_EQ(Cp1252ToUtf8(bytes), ToUtf8(expected)) << int(byte) << " at " << at;
+    }
+  }
+}
+
 TEST(CodePage, UnmappableCharacterIsNamedWithLineAndColumn) {
   const struct {
     std::u16string text;

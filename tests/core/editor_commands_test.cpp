@@ -68,7 +68,9 @@ class FakeView : public EditorView {
   void SetEntryColor(std::uint32_t c) override { log.push_back("color " + std::to_string(c)); }
   void SetEntryItalic(bool b) override { log.push_back(std::string("italic ") + (b ? "1" : "0")); }
   void SetEntryBold(bool b) override { log.push_back(std::string("bold ") + (b ? "1" : "0")); }
-  void AddListItem(const std::string& n) override { items.push_back(n); }
+  void AddListItems(const CatalogueNames& names) override {
+    for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
+  }
   std::string ListText() const override { return index < 0 ? "" : items[index]; }
   int ListIndex() const override { return index; }
   void SetSaveEnabled(bool e) override {

@@ -69,7 +69,7 @@ TEST_F(EntryTextEditTest, EveryCodePageByteSurvivesTheBox) {
   std::vector<std::string> texts = {all, reversed};
   for (int b = 1; b < 256; ++b) {
     texts.push_back(std::string(1, static_cast<char>(b)));
-    texts.push_back("x" + std::string(1, static_cast<char>(b)) + "y");
+    texts.push_back(std::string{'x', static_cast<char>(b), 'y'});
   }
   for (const std::string& bytes : texts) {
     SCOPED_TRACE(Show(DecodeCp1252(bytes)));

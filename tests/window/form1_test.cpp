@@ -105,7 +105,7 @@ class Form1Test : public ::testing::Test {
                        QString::fromStdString(dir_.File("settings")));
     std::string catalogue;
     for (const Entry& entry : kEntries) {
-      catalogue += "\"" + std::string(entry.name) + "\"," + std::to_string(entry.position) + "\r\n";
+      catalogue += std::string("\"") + entry.name + "\"," + std::to_string(entry.position) + "\r\n";
     }
     WriteAll(dir_.File("List.txt"), catalogue);
     MakeSparseFile(archive_, kArchiveSize);

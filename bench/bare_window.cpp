@@ -1,0 +1,60 @@
+#include "bare_window.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace fenwold::bench {
+
+// Form1's opening size and places, in pixels.
+BareWindow::BareWindow(const QStringList& names, const QString& text) {
+  resize(532, 422);
+
+  text_box_ = new QPlainTextEdit(this);
+  text_box_->setGeometry(3, 73, 529, 316);
+  text_box_->setPlainText(text);
+
+  (new QLabel(QStringLiteral("List :"), this))->setGeometry(8, 16, 25, 17);
+  list_ = new QComboBox(this);
+  list_->setGeometry(40, 16, 233, 21);
+  list_->addItems(names);
+  list_->setCurrentIndex(-1);
+
+  const int button_left[] = {280, 328, 368, 424, 472};
+  for (const int left : button_left) {
+    (new QPushButton(QStringLiteral("Button"), this))->setGeometry(left, 8, 41, 33);
+  }
+  auto* frame = new QFrame(this);
+  frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  frame->setGeometry(3, 387, 441, 33);
+  (new QPushButton(QStringLiteral("About"), this))->setGeometry(451, 392, 57, 25);
+
+  (new QLabel(QStringLiteral("GOB"), this))->setGeometry(0, 48, 25, 17);
+  auto* path = new QLineEdit(this);
+  path->setReadOnly(true);
+  path->setGeometry(32, 48, 457, 19);
+  (new QPushButton(QStringLiteral("..."), this))->setGeometry(496, 46, 25, 22);
+
+  (new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), frame))->setGeometry(16, 8, 153, 17);
+  status_ = new QLabel(QStringLiteral("Label2"), frame);
+  status_->setGeometry(184, 8, 129, 17);
+}
+
+void ShowAndLayOut(QWidget& window) {
+  window.show();
+  (void)QTest::qWaitForWindowExposed(&window);
+  QCoreApplication::processEvents();
+}
+
+QStringList ToQStringList(const std::vector<std::string>& names) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(names.size()));
+  for (const std::string& name : names) list.append(QString::fromStdString(name));
+  return list;
+}
+
+}  // namespace fenwold::bench

@@ -1,0 +1,39 @@
+// The toolkit's floor for the editor window: a plain QWidget with as many child widgets of the
+// same kinds as Form1 (a text box, a list, a line edit, four labels, seven push buttons and a
+// frame) at about the same places, with no behaviour behind them.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace fenwold::bench {
+
+class BareWindow : public QWidget {
+ public:
+  // The list gets `names` in one addItems call; the text box holds `text`.
+  BareWindow(const QStringList& names, const QString& text);
+
+  QPlainTextEdit* text_box() const { return text_box_; }
+  QComboBox* list() const { return list_; }
+  QLabel* status() const { return status_; }
+
+ private:
+  QPlainTextEdit* text_box_ = nullptr;
+  QComboBox* list_ = nullptr;
+  QLabel* status_ = nullptr;
+};
+
+// Shows a window and processes events until it is exposed and every pending layout, resize and
+// paint has been handled.
+void ShowAndLayOut(QWidget& window);
+
+// Names as Qt strings, for building the floor outside the measured time.
+QStringList ToQStringList(const std::vector<std::string>& names);
+
+}  // namespace fenwold::bench

@@ -1,0 +1,160 @@
+// Entry open: choosing the last of 100k catalogue records, whose entry is 1 MB long, through the
+// real window and through the core with an in-memory view, against reading the catalogue and
+// the entry bytes once.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "bare_window.h"
+#include "bench_fixture.h"
+#include "editor/editor.h"
+#include "window/form1.h"
+
+namespace fenwold::bench {
+namespace {
+
+// The least a view can do: the text kept as it comes, the list as a vector.
+class MemoryView : public EditorView {
+ public:
+  Editor* editor = nullptr;
+  std::u16string text;
+  std::vector<std::string> items;
+  int index = -1;
+  std::string status;
+  int messages = 0;
+
+  MsgAnswer Message(const std::string&, MsgIcon, MsgButtons, const std::string&) override {
+    ++messages;
+    return MsgAnswer::Ok;
+  }
+  void SetWaitCursor(bool) override {}
+  std::u16string EntryText() const override { return text; }
+  std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
+  void SetEntryText(const std::u16string& t) override {
+    text = t;
+    editor->RefreshStatus();
+  }
+  void SelectEntryText(std::int64_t, std::int64_t) override {}
+  void FocusEntryText() override {}
+  void SetEntryFont(float) override {}
+  void SetEntryFontName(const std::string&) override {}
+  void SetEntryColor(std::uint32_t) override {}
+  void SetEntryItalic(bool) override {}
+  void SetEntryBold(bool) override {}
+  void AddListItems(const CatalogueNames& names) override {
+    for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
+  }
+  std::string ListText() const override { return index < 0 ? "" : items[index]; }
+  int ListIndex() const override { return index; }
+  void SetSaveEnabled(bool) override {}
+  void SetStatus(const std::string& s) override { status = s; }
+  void SetGOBText(const std::string&) override {}
+};
+
+const std::string kOpenedStatus = std::to_string(kEntryBytes) + " / " + std::to_string(kEntryBytes);
+
+void EntryOpenWindow(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  FixtureSettings settings(fixture.archive);
+  NoDialogs dialogs;
+  Form1 form(settings, fixture.folder, dialogs);
+  if (form.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
+  ShowAndLayOut(form);
+  auto* list = form.findChild<QComboBox*>(QStringLiteral("cboFileList"));
+  const int last = list->count() - 1;
+  for (auto _ : state) {
+    list->setCurrentIndex(last);
+    emit list->activated(last);
+    QCoreApplication::processEvents();  // the new text laid out and painted
+  }
+  if (form.editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) {
+    state.SkipWithError("the entry was not opened");
+  }
+}
+BENCHMARK(EntryOpenWindow)->Name("entry_open/editor")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EntryOpenCore(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  FixtureSettings settings(fixture.archive);
+  NoDialogs backend;
+  CommonDialog dialog(backend);
+  MemoryView view;
+  Editor editor(view, settings, dialog, fixture.folder);
+  view.editor = &editor;
+  if (editor.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
+  view.index = static_cast<int>(view.items.size()) - 1;
+  for (auto _ : state) {
+    editor.OnFileListClick();
+    benchmark::DoNotOptimize(view.text.data());
+  }
+  if (view.messages != 0 || view.status != kOpenedStatus) state.SkipWithError("not opened");
+}
+BENCHMARK(EntryOpenCore)->Name("entry_open/core")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opens a file and reads n bytes at an offset into fresh memory, as any program must.
+std::unique_ptr<char[]> ReadBytes(const std::string& path, off_t offset, std::size_t n) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(n);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t done = 0;
+  while (fd >= 0 && done < n) {
+    const ssize_t got = ::pread(fd, buffer.get() + done, n - done, offset + done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (fd >= 0) ::close(fd);
+  return buffer;
+}
+
+void EntryOpenFloor(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  struct stat st {};
+  ::stat(fixture.catalogue.c_str(), &st);
+  const auto catalogue_size = static_cast<std::size_t>(st.st_size);
+  for (auto _ : state) {
+    auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
+    auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
+    benchmark::DoNotOptimize(catalogue.get());
+    benchmark::DoNotOptimize(entry.get());
+  }
+}
+BENCHMARK(EntryOpenFloor)->Name("entry_open/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the toolkit alone needs for the same result: the bytes read as above, made a Qt string
+// and set into a plain QPlainTextEdit of the editor's size and font, laid out and painted.
+void EntryOpenWidget(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  FixtureSettings settings(fixture.archive);
+  NoDialogs dialogs;
+  Form1 form(settings, fixture.folder, dialogs);
+  ShowAndLayOut(form);
+  const auto* model = form.findChild<QWidget*>(QStringLiteral("txtFile"));
+  QPlainTextEdit box;
+  box.setFont(model->font());
+  box.resize(model->size());
+  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  form.hide();
+  ShowAndLayOut(box);
+  struct stat st {};
+  ::stat(fixture.catalogue.c_str(), &st);
+  const auto catalogue_size = static_cast<std::size_t>(st.st_size);
+  for (auto _ : state) {
+    auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
+    benchmark::DoNotOptimize(catalogue.get());
+    auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
+    QString text = QString::fromLatin1(entry.get(), static_cast<qsizetype>(kEntryBytes));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    box.setPlainText(text);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(EntryOpenWidget)->Name("entry_open/widget")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace fenwold::bench

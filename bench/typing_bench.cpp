@@ -1,0 +1,86 @@
+// Typing: 1000 single-character key presses into a 1 MB entry in the editor's text box, with the
+// status line refreshed on every change, against the same key presses into a plain
+// QPlainTextEdit of the same size and font holding the same text. Events are processed after
+// each key, so every repaint is counted on both sides.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "bare_window.h"
+#include "bench_fixture.h"
+#include "window/entry_text_edit.h"
+#include "window/form1.h"
+
+namespace fenwold::bench {
+namespace {
+
+constexpr int kKeys = 1000;
+
+void TypeKeys(QWidget* target) {
+  for (int i = 0; i < kKeys; ++i) {
+    QTest::keyClick(target, Qt::Key_A);
+    QCoreApplication::processEvents();
+  }
+}
+
+void TypingEditor(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  FixtureSettings settings(fixture.archive);
+  NoDialogs dialogs;
+  Form1 form(settings, fixture.folder, dialogs);
+  if (form.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
+  ShowAndLayOut(form);
+  auto* list = form.findChild<QComboBox*>(QStringLiteral("cboFileList"));
+  auto* box = form.findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
+  auto* status = form.findChild<QLabel*>(QStringLiteral("lblStatus"));
+  const int last = list->count() - 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list->setCurrentIndex(last);
+    emit list->activated(last);  // the entry afresh, the caret at its beginning
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    TypeKeys(box);
+  }
+  const std::string expected =
+      std::to_string(kEntryBytes + kKeys) + " / " + std::to_string(kEntryBytes);
+  if (status->text().toStdString() != expected) state.SkipWithError("the status did not follow");
+}
+BENCHMARK(TypingEditor)->Name("typing/editor")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TypingPlainTextEdit(benchmark::State& state) {
+  const Fixture& fixture = SharedFixture();
+  // The editor's box at its opening size and font, with what the editor sets on it.
+  FixtureSettings settings(fixture.archive);
+  NoDialogs dialogs;
+  Form1 form(settings, fixture.folder, dialogs);
+  ShowAndLayOut(form);  // places the box as the window's Resize does
+  const auto* model = form.findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
+  QPlainTextEdit box;
+  box.setFont(model->font());
+  box.resize(model->size());
+  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  form.hide();
+  QString text = QString::fromLatin1(fixture.entry.data(), static_cast<qsizetype>(kEntryBytes));
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  ShowAndLayOut(box);
+  for (auto _ : state) {
+    state.PauseTiming();
+    box.setPlainText(text);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    TypeKeys(&box);
+  }
+  if (box.document()->characterCount() != text.size() + kKeys + 1) {
+    state.SkipWithError("the keys did not arrive");
+  }
+}
+BENCHMARK(TypingPlainTextEdit)->Name("typing/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace fenwold::bench

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then prints one table
+# of ratios, each pair measured side by side in the same run: bench.sh [BUILD_DIR]
+#   BUILD_DIR  defaults to build-bench/ (or $FENWOLD_BENCH_BUILD)
+#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 5); the median is reported
+# The window benchmarks run on Qt's offscreen platform with private settings folders.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-${FENWOLD_BENCH_BUILD:-$root/build-bench}}"
+repetitions="${FENWOLD_BENCH_REPETITIONS:-5}"
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DFENWOLD_BUILD_BENCH=ON -DFENWOLD_BUILD_TESTS=OFF >&2
+fi
+cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench >&2
+
+results="$build/bench-results"
+mkdir -p "$results"
+export QT_QPA_PLATFORM=offscreen
+# Every child process, the tool's included, gets a private configuration folder.
+config="$(mktemp -d "${TMPDIR:-/tmp}/fenwold-bench-config.XXXXXX")"
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME="$config"
+
+timing=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true)
+run() {
+  local name="$1"
+  shift
+  echo "== $name" >&2
+  "$build/bin/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
+}
+run fenwold_gui_bench "${timing[@]}"
+run fenwold_tool_bench "${timing[@]}"
+run fenwold_memory_bench
+
+echo
+echo "$(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo
+python3 - "$results" <<'PY'
+import json, pathlib, sys
+
+results = pathlib.Path(sys.argv[1])
+runs = {}
+for path in sorted(results.glob("*.json")):
+    for b in json.loads(path.read_text())["benchmarks"]:
+        if b.get("error_occurred"):
+            sys.exit(f"{b['name']}: {b.get('error_message')}")
+        name = b["run_name"]
+        kind = b.get("aggregate_name", "")
+        if kind in ("", "median"):
+            runs[name] = b
+
+def find(name):
+    # Google Benchmark adds suffixes such as /real_time or /iterations:3 to the names.
+    if name in runs:
+        return runs[name]
+    return next(b for key, b in runs.items() if key.startswith(name + "/"))
+
+def time_ms(name):
+    b = find(name)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
+
+def rss_mib(name):
+    return find(name)["peak_rss_kib"] / 1024
+
+rows = [
+    ("start-up (window, 100k list)", "startup/editor", "startup/floor", time_ms, "ms", 1.3),
+    ("entry open: window vs physical read", "entry_open/editor", "entry_open/floor", time_ms, "ms", 3.0),
+    ("entry open: window vs bare QPlainTextEdit", "entry_open/editor", "entry_open/widget", time_ms, "ms", None),
+    ("entry open: core, in-memory view, vs physical read", "entry_open/core", "entry_open/floor", time_ms, "ms", 3.0),
+    ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", 1.2),
+    ("fenwold-cfg show vs awk + dd", "tool_show/tool", "tool_show/shell", time_ms, "ms", 1.0),
+    ("fenwold-cfg export vs 109 dd", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.0),
+    ("peak memory (VmHWM)", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.2),
+]
+
+print("| Measurement | Ours | Floor | Ratio | Target | Met? |")
+print("|---|---:|---:|---:|---:|---|")
+for label, ours, floor, value, unit, target in rows:
+    a, b = value(ours), value(floor)
+    ratio = a / b
+    strict = target == 1.0  # "faster than": below, not equal
+    if target is None:
+        goal, met = "—", "(context)"
+    else:
+        goal = f"< {target:g}×" if strict else f"≤ {target:g}×"
+        met = "yes" if (ratio < target if strict else ratio <= target) else "**no**"
+    digits = 2 if a < 10 or b < 10 else 1
+    print(f"| {label} | {a:.{digits}f} {unit} | {b:.{digits}f} {unit} | {ratio:.2f}× | {goal} | {met} |")
+PY
