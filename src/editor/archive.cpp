@@ -60,10 +60,10 @@ void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
   const std::int64_t size = archive.Size();
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
   if (end > size) {
-    throw Error(kErrPastArchiveEnd,
-                "The text of " + std::to_string(bytes.size()) + " bytes at position " +
-                    std::to_string(position) + " would run past the end of '" + archive.path() +
-                    "' (" + std::to_string(size) + " bytes); nothing was written");
+    throw Error(kErrPastArchiveEnd, "The text of " + std::to_string(bytes.size()) +
+                                        " bytes at position " + std::to_string(position) +
+                                        " would run past the end of '" + archive.path() + "' (" +
+                                        std::to_string(size) + " bytes); nothing was written");
   }
   std::string old(bytes.size(), '\0');
   archive.ReadExactAt(offset, old.data(), old.size());
@@ -75,9 +75,9 @@ void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
       archive.WriteAt(offset, old.data(), old.size());
       archive.Sync();
     } catch (const Error& restore) {
-      throw Error(kErrRestoreFailed, failure.description() +
-                                         "; putting the old bytes back failed too: " +
-                                         restore.description());
+      throw Error(kErrRestoreFailed,
+                  failure.description() +
+                      "; putting the old bytes back failed too: " + restore.description());
     }
     throw;
   }

@@ -31,8 +31,7 @@ void CommonDialog::ShowOpen() { ShowFile(FileDialogRequest::Kind::Open); }
 void CommonDialog::ShowSave() { ShowFile(FileDialogRequest::Kind::Save); }
 
 void CommonDialog::ShowFont() {
-  FontChoice font{FontName,      FontSize,       FontBold, FontItalic,
-                  FontUnderline, FontStrikethru, Color};
+  FontChoice font{FontName, FontSize, FontBold, FontItalic, FontUnderline, FontStrikethru, Color};
   if (!backend_.RunFontDialog(font, (Flags & kFlagFontEffects) != 0)) return Cancelled();
   FontName = font.name;
   FontSize = font.size;

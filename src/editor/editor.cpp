@@ -90,8 +90,8 @@ void Editor::OnFileListClick() {
     view_.SetWaitCursor(false);
   } catch (const std::exception& e) {
     view_.SetWaitCursor(false);
-    view_.Message(std::string("Unable to view because of") + kCrLf + Describe(e),
-                  MsgIcon::Critical, MsgButtons::Ok, "Error");
+    view_.Message(std::string("Unable to view because of") + kCrLf + Describe(e), MsgIcon::Critical,
+                  MsgButtons::Ok, "Error");
   }
 }
 
@@ -193,8 +193,8 @@ void Editor::OnImportClick() {
       transfer.Transfer();
       transfer.Close();
     }
-    view_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information,
-                  MsgButtons::Ok, kAppTitle);
+    view_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information, MsgButtons::Ok,
+                  kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
     // that the import replaced and a later Save would write back.
     if (view_.ListIndex() >= 0) OnFileListClick();

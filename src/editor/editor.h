@@ -46,9 +46,9 @@ class Editor {
   CommonDialog& dialog_;
   std::string program_folder_;
 
-  std::string gob_path_;                  // strGOBPath
+  std::string gob_path_;                   // strGOBPath
   std::optional<std::int32_t> entry_pos_;  // lngEntryPos
-  std::int32_t opened_len_ = 0;           // lngOpenedLen
+  std::int32_t opened_len_ = 0;            // lngOpenedLen
 };
 
 }  // namespace fenwold

@@ -38,8 +38,8 @@ void ThrowSystemError(int errnum, const std::string& what, const std::string& pa
     default:
       break;
   }
-  throw Error(number, std::string(kind) + " (" + what + " '" + path + "': " +
-                          std::strerror(errnum) + ")");
+  throw Error(number,
+              std::string(kind) + " (" + what + " '" + path + "': " + std::strerror(errnum) + ")");
 }
 
 }  // namespace fenwold

@@ -10,14 +10,14 @@ namespace fenwold {
 // Error numbers. The low numbers follow the classic run-time error numbers that players and
 // modders know from the original tool's messages; the 19xx numbers are this program's own.
 enum ErrorNumber : int {
-  kErrInvalidCall = 5,         // invalid procedure call or argument
-  kErrOverflow = 6,            // a character has no byte in the code page
-  kErrTypeMismatch = 13,       // a catalogue position that is not a 32-bit integer
+  kErrInvalidCall = 5,    // invalid procedure call or argument
+  kErrOverflow = 6,       // a character has no byte in the code page
+  kErrTypeMismatch = 13,  // a catalogue position that is not a 32-bit integer
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
   kErrDiskFull = 61,
-  kErrInputPastEnd = 62,       // a record or a read cut short by the end of a file
-  kErrBadRecordNumber = 63,    // a position below 1
+  kErrInputPastEnd = 62,     // a record or a read cut short by the end of a file
+  kErrBadRecordNumber = 63,  // a position below 1
   kErrPermissionDenied = 70,
   kErrPathAccess = 75,
   kErrGobNotFound = 1907,      // "Unable to locate fenwold_pc.gob File"

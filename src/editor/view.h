@@ -47,8 +47,8 @@ class EditorView {
   virtual std::string ListText() const = 0;  // the selected item's text, empty with none
   virtual int ListIndex() const = 0;         // -1 with none selected
 
-  virtual void SetSaveEnabled(bool enabled) = 0;  // cmdSave
-  virtual void SetStatus(const std::string& text) = 0;  // lblStatus
+  virtual void SetSaveEnabled(bool enabled) = 0;         // cmdSave
+  virtual void SetStatus(const std::string& text) = 0;   // lblStatus
   virtual void SetGOBText(const std::string& text) = 0;  // txtGOBFile
 };
 

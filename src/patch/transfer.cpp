@@ -33,10 +33,10 @@ void ImportRegions(std::string_view patch, File& archive) {
 void CheckArchiveHoldsRegions(const File& archive) {
   const std::int64_t size = archive.Size();
   if (size < kMinArchiveSize) {
-    throw Error(kErrArchiveTooShort,
-                "'" + archive.path() + "' is " + std::to_string(size) +
-                    " bytes long, too short for the patch regions (at least " +
-                    std::to_string(kMinArchiveSize) + " bytes); nothing was written");
+    throw Error(kErrArchiveTooShort, "'" + archive.path() + "' is " + std::to_string(size) +
+                                         " bytes long, too short for the patch regions (at least " +
+                                         std::to_string(kMinArchiveSize) +
+                                         " bytes); nothing was written");
   }
 }
 

@@ -1,8 +1,7 @@
 #include "editor/archive.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "editor/codepage.h"
 #include "editor/error.h"
@@ -28,7 +27,8 @@ class Archive : public ::testing::Test {
   }
   void FailAt(FileOp op, int n) {
     fail_ = FailNth{op, n};
-    SetFaultHook([this](FileOp o, const std::string&) { return o == fail_.op && ++fail_.seen == fail_.n; });
+    SetFaultHook(
+        [this](FileOp o, const std::string&) { return o == fail_.op && ++fail_.seen == fail_.n; });
   }
   std::string Read(std::int32_t pos) {
     File f(gob_, File::Mode::Read);
@@ -51,10 +51,14 @@ TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
     std::string path;
     bool ok;
   } cases[] = {
-      {gob_, true},          {"", false},           {"   ", false},
-      {dir_.File("folder.gob"), false},             {dir_.File(".hidden.gob"), false},
-      {dir_.File("missing.gob"), false},            {" " + gob_, false},  // untrimmed lookup
-      {dir_.File("fenwold_*.gob"), false},          // no wildcard matching
+      {gob_, true},
+      {"", false},
+      {"   ", false},
+      {dir_.File("folder.gob"), false},
+      {dir_.File(".hidden.gob"), false},
+      {dir_.File("missing.gob"), false},
+      {" " + gob_, false},                  // untrimmed lookup
+      {dir_.File("fenwold_*.gob"), false},  // no wildcard matching
   };
   for (const auto& c : cases) {
     if (c.ok) {
@@ -111,7 +115,7 @@ TEST_F(Archive, WriteOverwritesExactlyTheTextBytes) {
   } cases[] = {
       {"abcdefghij", "abcdefghij" + std::string(1, '\0') + "after"},
       {"abc", "abc3456789" + std::string(1, '\0') + "after"},  // shorter: old tail stays
-      {"abcdefghijkl", "abcdefghijklfter"},                   // longer: terminator overwritten
+      {"abcdefghijkl", "abcdefghijklfter"},                    // longer: terminator overwritten
       {"", old},
       {test::AllNonZeroBytes().substr(0, 16), test::AllNonZeroBytes().substr(0, 16)},
   };

@@ -28,17 +28,17 @@ TEST_F(Catalogue, ReadsNamesInFileOrderWithTheSequentialInputRules) {
   } cases[] = {
       {"", {}},
       {"Video,100\r\nSound,200\r\n", {"Video", "Sound"}},
-      {"Video,100", {"Video"}},                                 // no final line end
-      {"  Video ,  100  \r\n", {"Video"}},                      // spaces around fields
+      {"Video,100", {"Video"}},             // no final line end
+      {"  Video ,  100  \r\n", {"Video"}},  // spaces around fields
       {"\"Controls, Player 1\",300\r\n", {"Controls, Player 1"}},
-      {"  \"  padded \" , 5\n", {"  padded "}},                 // quotes keep inner spaces
-      {"a,1\rb,2\nc,3\r\n", {"a", "b", "c"}},                   // every line-end form
-      {"a,1\r\n\r\n  \r\nb,2\r\n\r\n", {"a", "b"}},             // blank lines between records
-      {"a\r\n1\r\n", {"a"}},                                    // a line end separates fields
-      {"x,1\r\nx,2\r\nX,3\r\n,4\r\n", {"x", "x", "X", ""}},     // duplicates, case, empty name
-      {"007,1\r\n#TRUE#,2\r\n", {"007", "#TRUE#"}},             // names stay text
-      {"caf\xE9,1\r\n", {"caf\xC3\xA9"}},                       // code page to UTF-8
-      {"a,abc\r\n", {"a"}},                                     // the list ignores positions
+      {"  \"  padded \" , 5\n", {"  padded "}},              // quotes keep inner spaces
+      {"a,1\rb,2\nc,3\r\n", {"a", "b", "c"}},                // every line-end form
+      {"a,1\r\n\r\n  \r\nb,2\r\n\r\n", {"a", "b"}},          // blank lines between records
+      {"a\r\n1\r\n", {"a"}},                                 // a line end separates fields
+      {"x,1\r\nx,2\r\nX,3\r\n,4\r\n", {"x", "x", "X", ""}},  // duplicates, case, empty name
+      {"007,1\r\n#TRUE#,2\r\n", {"007", "#TRUE#"}},          // names stay text
+      {"caf\xE9,1\r\n", {"caf\xC3\xA9"}},                    // code page to UTF-8
+      {"a,abc\r\n", {"a"}},                                  // the list ignores positions
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FillFileList(Write(c.bytes)), c.names) << c.bytes;
@@ -51,8 +51,15 @@ TEST_F(Catalogue, FindsThePositionOfTheLastMatchingRecord) {
     const char* name;
     std::optional<std::int32_t> pos;
   } cases[] = {
-      {"x", 40}, {"X", 20}, {"a, b", 30}, {"y", -7}, {"z", 5}, {"a", std::nullopt},
-      {"x ", std::nullopt}, {"", std::nullopt}, {"\xE2\x98\x83", std::nullopt},
+      {"x", 40},
+      {"X", 20},
+      {"a, b", 30},
+      {"y", -7},
+      {"z", 5},
+      {"a", std::nullopt},
+      {"x ", std::nullopt},
+      {"", std::nullopt},
+      {"\xE2\x98\x83", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FindEntryPos(path_, c.name), c.pos) << c.name;
 }
@@ -110,7 +117,8 @@ TEST_F(Catalogue, BoundaryPositionsAndMissingFile) {
 
 TEST_F(Catalogue, LargeCatalogueIsReadWhole) {
   std::string bytes;
-  for (int i = 0; i < 100000; ++i) bytes += "Entry" + std::to_string(i) + "," + std::to_string(i + 1) + "\r\n";
+  for (int i = 0; i < 100000; ++i)
+    bytes += "Entry" + std::to_string(i) + "," + std::to_string(i + 1) + "\r\n";
   Write(bytes);
   EXPECT_EQ(FillFileList(path_).size(), 100000u);
   EXPECT_EQ(FindEntryPos(path_, "Entry99999"), 100000);

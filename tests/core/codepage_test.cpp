@@ -25,9 +25,9 @@ TEST(CodePage, KnownCharacters) {
     unsigned char byte;
     char16_t ch;
   } cases[] = {
-      {0x0D, u'\r'},   {0x0A, u'\n'},   {0x41, u'A'},    {0x80, 0x20AC}, {0x81, 0x0081},
-      {0x8D, 0x008D},  {0x8F, 0x008F},  {0x90, 0x0090},  {0x9D, 0x009D}, {0x92, 0x2019},
-      {0x9F, 0x0178},  {0xA0, 0x00A0},  {0xE9, 0x00E9},  {0xFF, 0x00FF},
+      {0x0D, u'\r'},  {0x0A, u'\n'},  {0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081},
+      {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}, {0x92, 0x2019},
+      {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ByteToChar(c.byte), c.ch) << int(c.byte);
@@ -76,7 +76,8 @@ TEST(CodePage, UnmappableCharacterIsNamedWithLineAndColumn) {
 TEST(Utf8, RoundTripAndRejection) {
   const std::u16string text = DecodeCp1252(test::AllNonZeroBytes()) + u"\U0001F600";
   EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
-  for (const std::string bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "a\x80"}) {
+  for (const std::string bad :
+       {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "a\x80"}) {
     EXPECT_THROW(FromUtf8(bad), Error) << bad;
   }
 }

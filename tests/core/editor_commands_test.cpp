@@ -1,12 +1,11 @@
 // The commands' step order against a recording fake of the window: every message, cursor change,
 // focus move and text update is logged in the order it happens.
-#include "editor/editor.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "editor/codepage.h"
+#include "editor/editor.h"
 #include "editor/error.h"
 #include "editor/file.h"
 #include "editor/utf8.h"
@@ -103,7 +102,7 @@ class FakeDialogs : public CommonDialogBackend {
  public:
   std::vector<FileDialogRequest> requests;
   std::deque<std::optional<std::string>> files;  // nullopt: Cancel
-  std::optional<FontChoice> font;               // nullopt: Cancel
+  std::optional<FontChoice> font;                // nullopt: Cancel
   std::vector<FontChoice> fonts_offered;
   bool RunFileDialog(const FileDialogRequest& r, std::string& chosen) override {
     requests.push_back(r);
@@ -125,7 +124,8 @@ class FakeDialogs : public CommonDialogBackend {
 
 constexpr const char* kViewFailure = "Unable to view because of\r\n";
 constexpr const char* kSaveFailure = "Unable to save because of the following error\r\n";
-constexpr const char* kSaveAdvice = "\r\n\r\nMake sure that the gob file is not opened by other programs";
+constexpr const char* kSaveAdvice =
+    "\r\n\r\nMake sure that the gob file is not opened by other programs";
 
 class Commands : public ::testing::Test {
  protected:
@@ -203,7 +203,8 @@ TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
   view_.shown.clear();
   EXPECT_EQ(editor_.Load(), Editor::LoadResult::BadCatalogue);
   ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_NE(view_.shown[0].text.find("List.txt' at line 2"), std::string::npos) << view_.shown[0].text;
+  EXPECT_NE(view_.shown[0].text.find("List.txt' at line 2"), std::string::npos)
+      << view_.shown[0].text;
 }
 
 TEST_F(Commands, SelectionReadsTheEntryInTheDesignedOrder) {
@@ -229,7 +230,7 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
     std::string gob;        // empty: unchanged
     std::string description;
   } cases[] = {
-      {3, "", "", "Bad record number"},                   // position below 1
+      {3, "", "", "Bad record number"},                      // position below 1
       {1, "Video,101\r\nSound,x\r\n", "", "Type mismatch"},  // catalogue error
       {1, "", "   ", "Unable to locate fenwold_pc.gob File"},
   };
@@ -242,7 +243,8 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
     Clear();
     Select(c.index);
     ASSERT_EQ(view_.shown.size(), 1u) << c.description;
-    EXPECT_EQ(view_.shown[0].text.rfind(kViewFailure + c.description, 0), 0u) << view_.shown[0].text;
+    EXPECT_EQ(view_.shown[0].text.rfind(kViewFailure + c.description, 0), 0u)
+        << view_.shown[0].text;
     EXPECT_EQ(view_.shown[0].title, "Error");
     EXPECT_FALSE(view_.shown[0].wait_cursor);  // the cursor is restored before the message
     EXPECT_EQ(view_.shown[0].open_files, 0);
@@ -297,7 +299,8 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
 
   Clear();
   editor_.OnSaveClick();  // Yes
-  EXPECT_EQ(view_.log, (Log{question, "wait", "default cursor", "message Sucessfully saved", "focus"}));
+  EXPECT_EQ(view_.log,
+            (Log{question, "wait", "default cursor", "message Sucessfully saved", "focus"}));
   EXPECT_EQ(test::GetBytes(gob_, 100, 19), std::string("[V]deo]\r\nWidth=640\0", 19));
   EXPECT_EQ(editor_.opened_len(), 18);
 
@@ -321,7 +324,8 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
   } cases[] = {
       {FileOp::Write, u"[Video]\r\nWidth=999", "Device I/O error"},
       {FileOp::Flush, u"[Video]\r\nWidth=999", "Device I/O error"},
-      {FileOp::Read, u"[Video]\r\nWidth=\u20AD99", "Overflow: the character U+20AD at line 2, column 7"},
+      {FileOp::Read, u"[Video]\r\nWidth=\u20AD99",
+       "Overflow: the character U+20AD at line 2, column 7"},
   };
   for (const auto& c : cases) {
     bool armed = c.op != FileOp::Read;
@@ -427,7 +431,10 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
       {false, dir_.File("x.cfg"), "too short for the patch regions", true},
   };
   for (const auto& c : cases) {
-    if (c.long_archive) UseLongArchive(); else test::MakeSparseFile(gob_, 8192);
+    if (c.long_archive)
+      UseLongArchive();
+    else
+      test::MakeSparseFile(gob_, 8192);
     dialogs_.requests.clear();
     dialogs_.files = {c.file};
     Clear();
@@ -481,7 +488,8 @@ TEST_F(Commands, ImportRefusalsTouchNothing) {
       {220348, MsgAnswer::Yes, {"message Wrong file size"}},
       {220350, MsgAnswer::Yes, {"message Wrong file size"}},
       {220349, MsgAnswer::No, {"message Are you sure you want to import\rp.cfg"}},
-      {std::nullopt, MsgAnswer::Yes,
+      {std::nullopt,
+       MsgAnswer::Yes,
        {"message Failed to import because of\r\nCancel was selected."}},
   };
   for (const auto& c : cases) {
@@ -503,7 +511,8 @@ TEST_F(Commands, FailedImportClosesFilesBeforeItsMessageAndRestoresTheArchive) {
   const std::string digest = test::Digest(gob_);
   test::WriteAll(dir_.File("p.cfg"), std::string(kPatchSize, 'p'));
   int writes = 0;
-  SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == 30; });
+  SetFaultHook(
+      [&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == 30; });
   dialogs_.files = {dir_.File("p.cfg")};
   Clear();
   editor_.OnImportClick();

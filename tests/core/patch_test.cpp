@@ -1,7 +1,6 @@
 #include <dirent.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -95,9 +94,8 @@ TEST(PatchLayout, BlocksAreTheDesignedTable) {
     std::int64_t position, patch_offset;
     std::int32_t length;
   } rows[] = {
-      {0, 0x187A001, 0, 2049},       {14, 0x1881001, 28686, 2049}, {15, 0x1881801, 30735, 81},
-      {16, 0x1871000, 30816, 1025},  {17, 0x21500001, 31841, 2049},
-      {108, 0x2152D801, 218300, 2049},
+      {0, 0x187A001, 0, 2049},      {14, 0x1881001, 28686, 2049},  {15, 0x1881801, 30735, 81},
+      {16, 0x1871000, 30816, 1025}, {17, 0x21500001, 31841, 2049}, {108, 0x2152D801, 218300, 2049},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(b[r.index].archive_position, r.position) << r.index;
@@ -265,14 +263,16 @@ TEST_F(Patch, FailedImportAfterSomeBlocksRestoresTheArchive) {
   test::WriteAll(dir_.File("p.cfg"), Pattern(220349, 7));
   for (int k : {1, 2, 16, 17, 60, 109}) {
     int writes = 0;
-    SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == k; });
+    SetFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == k; });
     EXPECT_THROW(Import(dir_.File("p.cfg")), Error) << k;
     SetFaultHook(nullptr);
     EXPECT_EQ(test::Digest(gob_), digest) << k;
     EXPECT_EQ(OpenFileCount(), 0);
   }
   int flushes = 0;
-  SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::Flush && ++flushes == 1; });
+  SetFaultHook(
+      [&](FileOp op, const std::string&) { return op == FileOp::Flush && ++flushes == 1; });
   EXPECT_THROW(Import(dir_.File("p.cfg")), Error);
   SetFaultHook(nullptr);
   EXPECT_EQ(test::Digest(gob_), digest);

@@ -32,8 +32,8 @@ void MakeSparseFile(const std::string& path, std::int64_t size) {
 
 void PutBytes(const std::string& path, std::int64_t offset, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY);
-  if (fd < 0 || ::pwrite(fd, bytes.data(), bytes.size(), offset) !=
-                    static_cast<ssize_t>(bytes.size())) {
+  if (fd < 0 ||
+      ::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("cannot write " + path);
   }
   ::close(fd);
