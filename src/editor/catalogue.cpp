@@ -55,11 +55,16 @@ std::string CataloguePath(const std::string& program_folder) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  ReadWholeFile(path, bytes);
+  return bytes;
+}
+
+void ReadWholeFile(const std::string& path, std::string& bytes) {
   File file(path, File::Mode::Read);
   // One read of the length the file has now; one byte more notices a file that grew, which is
   // then read on in blocks to its end.
   constexpr std::size_t kBlock = 1 << 16;
-  std::string bytes;
   std::size_t want = static_cast<std::size_t>(file.Size()) + 1;
   std::size_t offset = 0;
   for (;;) {
@@ -71,7 +76,6 @@ std::string ReadWholeFile(const std::string& path) {
     want = kBlock;
   }
   bytes.resize(offset);
-  return bytes;
 }
 
 CatalogueReader::CatalogueReader(std::string_view bytes, std::string file_name)
@@ -216,6 +220,37 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
     if (wanted && record.name == *wanted) result = position;
   }
   return result;
+}
+
+std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
+                                                  const std::string& name) {
+  std::optional<std::string> wanted;
+  try {
+    wanted = EncodeCp1252(FromUtf8(name));
+  } catch (const Error&) {
+    // A name outside the code page matches no record, but the file is still read through.
+  }
+  ReadWholeFile(catalogue_path, read_);
+  if (!parsed_ || catalogue_path != path_ || read_ != bytes_) Parse(catalogue_path);
+  if (!wanted) return std::nullopt;
+  const auto found = positions_.find(*wanted);
+  if (found == positions_.end()) return std::nullopt;
+  return found->second;
+}
+
+void CatalogueLookup::Parse(const std::string& catalogue_path) {
+  parsed_ = false;
+  positions_.clear();
+  bytes_.swap(read_);
+  path_ = catalogue_path;
+  CatalogueReader reader(bytes_, catalogue_path);
+  while (!reader.AtEnd()) {
+    const CatalogueFields record = reader.NextFields();
+    // The later record of a name wins.
+    positions_.insert_or_assign(record.name,
+                                ParsePosition(record.position, record.line, catalogue_path));
+  }
+  parsed_ = true;
 }
 
 }  // namespace fenwold

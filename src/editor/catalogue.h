@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace fenwold {
@@ -84,7 +85,32 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path);
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 
-// The whole file as bytes, read in large blocks; raises the file layer's errors.
+// FindEntryPos for repeated lookups, with the same results and errors. Each lookup reads the
+// catalogue afresh; when the bytes read are exactly those of the previous successful lookup, the
+// records parsed then answer it, instead of parsing the same bytes again. The editor looks up a
+// catalogue of up to a hundred thousand records on every selection.
+class CatalogueLookup {
+ public:
+  CatalogueLookup() = default;
+  // The parsed names point into bytes_, so the object stays where it is.
+  CatalogueLookup(const CatalogueLookup&) = delete;
+  CatalogueLookup& operator=(const CatalogueLookup&) = delete;
+
+  std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name);
+
+ private:
+  void Parse(const std::string& catalogue_path);
+
+  bool parsed_ = false;  // bytes_ and positions_ belong to path_
+  std::string path_;
+  std::string bytes_;  // the catalogue as last parsed
+  std::string read_;   // the latest reading, kept so that its memory is reused
+  std::unordered_map<std::string_view, std::int32_t> positions_;  // name -> last record's
+};
+
+// The whole file as bytes, read in large blocks; raises the file layer's errors. The second form
+// reads into `bytes`, reusing its memory.
 std::string ReadWholeFile(const std::string& path);
+void ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace fenwold

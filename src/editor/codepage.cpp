@@ -70,12 +70,23 @@ std::u16string DecodeCp1252(std::string_view bytes) {
   const std::size_t n = bytes.size();
   // Outside 0x80..0x9F the code page is Latin-1, so a run without those bytes is only widened,
   // which the compiler does many bytes at a time; only runs holding one go through the table.
-  constexpr std::size_t kRun = 32;
+  // A run is tested eight bytes at a time: a byte b is in 0x80..0x9F exactly when
+  // (b & 0xE0) ^ 0x80 is zero, and the expression below is non-zero exactly when some byte of x
+  // is zero.
+  constexpr std::size_t kRun = 64;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  constexpr std::uint64_t kTopThree = 0xE0E0E0E0E0E0E0E0;
   std::size_t i = 0;
   for (; i + kRun <= n; i += kRun) {
-    bool high = false;
-    for (std::size_t k = 0; k < kRun; ++k) high |= (in[i + k] & 0xE0) == 0x80;
-    if (high) {
+    std::uint64_t c1 = 0;
+    for (std::size_t k = 0; k < kRun; k += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i + k, sizeof word);
+      const std::uint64_t x = (word & kTopThree) ^ kHighs;
+      c1 |= (x - kOnes) & ~x & kHighs;
+    }
+    if (c1 != 0) {
       for (std::size_t k = 0; k < kRun; ++k) out[i + k] = kDecode[in[i + k]];
     } else {
       for (std::size_t k = 0; k < kRun; ++k) out[i + k] = in[i + k];

@@ -83,7 +83,7 @@ void Editor::OnFileListClick() {
     view_.SetWaitCursor(true);
     CheckGOB(gob_path_);
     view_.SetSaveEnabled(true);
-    const std::optional<std::int32_t> found = FindEntryPos(catalogue_path(), view_.ListText());
+    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), view_.ListText());
     ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
     RefreshStatus();
     view_.FocusEntryText();

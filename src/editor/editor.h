@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/catalogue.h"
 #include "editor/common_dialog.h"
 #include "editor/view.h"
 
@@ -49,6 +50,8 @@ class Editor {
   std::string gob_path_;                   // strGOBPath
   std::optional<std::int32_t> entry_pos_;  // lngEntryPos
   std::int32_t opened_len_ = 0;            // lngOpenedLen
+
+  CatalogueLookup catalogue_;  // FindEntryPos, reading the catalogue afresh each time
 };
 
 }  // namespace fenwold

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "editor/error.h"
 #include "editor/file.h"
 #include "support/fixtures.h"
@@ -61,7 +64,11 @@ TEST_F(Catalogue, FindsThePositionOfTheLastMatchingRecord) {
       {"", std::nullopt},
       {"\xE2\x98\x83", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(FindEntryPos(path_, c.name), c.pos) << c.name;
+  CatalogueLookup lookup;  // answers the same, from its first parse on
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindEntryPos(path_, c.name), c.pos) << c.name;
+    EXPECT_EQ(lookup.Find(path_, c.name), c.pos) << c.name;
+  }
 }
 
 TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
@@ -82,15 +89,22 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
       {"a,1\r\n\"open,2\r\n", kErrInputPastEnd, "at line 2", true},
       {"\"q\"x,1\r\n", kErrInvalidCall, "at line 1", true},
   };
+  CatalogueLookup lookup;
   for (const auto& c : cases) {
     Write(c.bytes);
-    try {
-      FindEntryPos(path_, "a");
-      ADD_FAILURE() << c.bytes;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), c.number) << c.bytes;
-      EXPECT_NE(e.description().find(c.line), std::string::npos) << e.description();
-      EXPECT_NE(e.description().find(path_), std::string::npos) << e.description();
+    // The lookup with memory reports the record every time, not only when it first parses it.
+    const std::function<void()> finds[] = {[&] { FindEntryPos(path_, "a"); },
+                                           [&] { lookup.Find(path_, "a"); },
+                                           [&] { lookup.Find(path_, "a"); }};
+    for (const auto& find : finds) {
+      try {
+        find();
+        ADD_FAILURE() << c.bytes;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.number(), c.number) << c.bytes;
+        EXPECT_NE(e.description().find(c.line), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find(path_), std::string::npos) << e.description();
+      }
     }
     if (c.in_list) {
       EXPECT_THROW(FillFileList(path_), Error) << c.bytes;
@@ -98,6 +112,28 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
       EXPECT_NO_THROW(FillFileList(path_)) << c.bytes;
     }
   }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(Catalogue, RepeatedLookupsSeeEveryChangeOfTheFile) {
+  CatalogueLookup lookup;
+  Write("a,1\r\nb,2\r\n");
+  EXPECT_EQ(lookup.Find(path_, "b"), 2);
+  EXPECT_EQ(lookup.Find(path_, "b"), 2);
+  Write("a,1\r\nb,3\r\n");  // the same length
+  EXPECT_EQ(lookup.Find(path_, "b"), 3);
+  Write("a,1\r\nb,x\r\n");
+  EXPECT_THROW(lookup.Find(path_, "a"), Error);
+  Write("a,1\r\nb,3\r\n");  // back to the bytes parsed before the error
+  EXPECT_EQ(lookup.Find(path_, "b"), 3);
+  Write("a,1\r\n");
+  EXPECT_EQ(lookup.Find(path_, "b"), std::nullopt);
+  const std::string other = dir_.File("Other.txt");
+  test::WriteAll(other, "b,9\r\n");
+  EXPECT_EQ(lookup.Find(other, "b"), 9);
+  std::filesystem::remove(path_);
+  EXPECT_THROW(lookup.Find(path_, "a"), Error);
+  EXPECT_EQ(lookup.Find(other, "b"), 9);
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
