@@ -1,18 +1,51 @@
 #include "window/font_color_dialog.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <limits>
 
 namespace fenwold {
 namespace {
 
 constexpr int kSwatchSize = 14;
+
+// The family's style that is bold or not and italic or not as asked, closest to the normal or
+// bold weight: the font dialog selects styles by name, and families name their styles freely
+// ("Book", "Oblique", "Condensed Bold"), so the generic names of a QFont often match none.
+QString StyleFor(const QString& family, bool bold, bool italic) {
+  const int target = bold ? QFont::Bold : QFont::Normal;
+  QString best;
+  int best_distance = std::numeric_limits<int>::max();
+  for (const QString& style : QFontDatabase::styles(family)) {
+    if (QFontDatabase::italic(family, style) != italic) continue;
+    const int distance = std::abs(QFontDatabase::weight(family, style) - target);
+    // Of two styles as close, the shorter name is the plainer one ("Bold", not "Condensed Bold").
+    if (distance < best_distance || (distance == best_distance && style.size() < best.size())) {
+      best = style;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+QFont FontWithStyle(const QString& family, bool bold, bool italic) {
+  QFont font(family);
+  font.setBold(bold);
+  font.setItalic(italic);
+  const QString style = StyleFor(family, bold, italic);
+  if (!style.isEmpty()) font.setStyleName(style);
+  return font;
+}
 
 }  // namespace
 
@@ -35,6 +68,12 @@ FontColorDialog::FontColorDialog(QWidget* parent) : QDialog(parent) {
   // Shown as a part of this dialog, with this dialog's buttons.
   fonts_->setWindowFlags(Qt::Widget);
   fonts_->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+  // Before any choice the dialog offers the font the controls are drawn in, in its regular style.
+  // Left to itself it would select the first family of its list in whatever style comes first.
+  const QFontInfo standard(QApplication::font());
+  QFont regular = FontWithStyle(standard.family(), false, false);
+  regular.setPointSize(standard.pointSize());
+  fonts_->setCurrentFont(regular);
 
   color_button_ = new QPushButton(QStringLiteral("&Colour..."), this);
   color_button_->setObjectName(QStringLiteral("colorButton"));
@@ -65,10 +104,8 @@ FontColorDialog::FontColorDialog(QWidget* parent) : QDialog(parent) {
 
 void FontColorDialog::SetChoice(const FontChoice& choice) {
   if (choice.name.empty()) return;
-  QFont font(QString::fromStdString(choice.name));
+  QFont font = FontWithStyle(QString::fromStdString(choice.name), choice.bold, choice.italic);
   if (choice.size > 0) font.setPointSizeF(choice.size);
-  font.setBold(choice.bold);
-  font.setItalic(choice.italic);
   font.setUnderline(choice.underline);
   font.setStrikeOut(choice.strikethru);
   fonts_->setCurrentFont(font);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QPushButton>
 
 #include "dialog_catcher.h"
@@ -106,6 +108,12 @@ TEST_F(QtCommonDialogTest, TheFontDialogPicksFontEffectsAndColour) {
   FontChoice font;  // no earlier choice
   catcher_.OnNext<FontColorDialog>([&](FontColorDialog* dialog) {
     EXPECT_TRUE(dialog->findChild<QPushButton*>("colorButton")->isVisibleTo(dialog));
+    // With no earlier choice it opens on the application's own font, regular, in black.
+    const QFont offered = dialog->fontDialog()->currentFont();
+    EXPECT_EQ(offered.family(), QFontInfo(QApplication::font()).family());
+    EXPECT_FALSE(offered.bold());
+    EXPECT_FALSE(offered.italic());
+    EXPECT_EQ(dialog->color(), QColor(Qt::black));
     QFont chosen(family);
     chosen.setPointSizeF(12);
     chosen.setBold(true);
@@ -139,6 +147,18 @@ TEST_F(QtCommonDialogTest, TheFontDialogPicksFontEffectsAndColour) {
   EXPECT_FALSE(backend_.RunFontDialog(font, true));
   EXPECT_EQ(font.name, before.name);
   EXPECT_EQ(font.color, before.color);
+
+  // A regular or an italic choice reopens as such, whatever the family calls its styles.
+  for (const bool italic : {false, true}) {
+    font.bold = false;
+    font.italic = italic;
+    catcher_.OnNext<FontColorDialog>([&](FontColorDialog* dialog) {
+      EXPECT_FALSE(dialog->fontDialog()->currentFont().bold()) << italic;
+      EXPECT_EQ(dialog->fontDialog()->currentFont().italic(), italic);
+      dialog->reject();
+    });
+    EXPECT_FALSE(backend_.RunFontDialog(font, true));
+  }
 }
 
 TEST_F(QtCommonDialogTest, WithoutEffectsNoColourIsOffered) {
