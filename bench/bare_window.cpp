@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "bench_fixture.h"
+#include "window/form1.h"
+
 namespace fenwold::bench {
 
 // Form1's opening size and places, in pixels.
@@ -42,6 +45,29 @@ BareWindow::BareWindow(const QStringList& names, const QString& text) {
   (new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), frame))->setGeometry(16, 8, 153, 17);
   status_ = new QLabel(QStringLiteral("Label2"), frame);
   status_->setGeometry(184, 8, 129, 17);
+}
+
+std::unique_ptr<QPlainTextEdit> PlainBoxLikeTheEditors(const std::string& program_folder,
+                                                       const std::string& archive) {
+  FixtureSettings settings(archive);
+  NoDialogs dialogs;
+  Form1 form(settings, program_folder, dialogs);
+  ShowAndLayOut(form);  // places the box as the window's Resize does
+  const auto* model = form.findChild<QWidget*>(QStringLiteral("txtFile"));
+  auto box = std::make_unique<QPlainTextEdit>();
+  box->setFont(model->font());
+  box->resize(model->size());
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  form.hide();
+  ShowAndLayOut(*box);
+  return box;
+}
+
+QString PlainBoxText(std::string_view entry) {
+  QString text = QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size()));
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return text;
 }
 
 void ShowAndLayOut(QWidget& window) {

@@ -5,7 +5,9 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
@@ -28,6 +30,14 @@ class BareWindow : public QWidget {
   QComboBox* list_ = nullptr;
   QLabel* status_ = nullptr;
 };
+
+// A plain QPlainTextEdit with the size, font and scroll bars of the editor's text box, as the
+// editor window places it at its opening size; shown and laid out.
+std::unique_ptr<QPlainTextEdit> PlainBoxLikeTheEditors(const std::string& program_folder,
+                                                       const std::string& archive);
+
+// The entry bytes as a plain text box takes them: CRLF as its line break.
+QString PlainBoxText(std::string_view entry);
 
 // Shows a window and processes events until it is exposed and every pending layout, resize and
 // paint has been handled.

@@ -129,18 +129,7 @@ BENCHMARK(EntryOpenFloor)->Name("entry_open/floor")->Unit(benchmark::kMillisecon
 // and set into a plain QPlainTextEdit of the editor's size and font, laid out and painted.
 void EntryOpenWidget(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
-  FixtureSettings settings(fixture.archive);
-  NoDialogs dialogs;
-  Form1 form(settings, fixture.folder, dialogs);
-  ShowAndLayOut(form);
-  const auto* model = form.findChild<QWidget*>(QStringLiteral("txtFile"));
-  QPlainTextEdit box;
-  box.setFont(model->font());
-  box.resize(model->size());
-  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  form.hide();
-  ShowAndLayOut(box);
+  const auto box = PlainBoxLikeTheEditors(fixture.folder, fixture.archive);
   struct stat st {};
   ::stat(fixture.catalogue.c_str(), &st);
   const auto catalogue_size = static_cast<std::size_t>(st.st_size);
@@ -148,9 +137,7 @@ void EntryOpenWidget(benchmark::State& state) {
     auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
     benchmark::DoNotOptimize(catalogue.get());
     auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
-    QString text = QString::fromLatin1(entry.get(), static_cast<qsizetype>(kEntryBytes));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    box.setPlainText(text);
+    box->setPlainText(PlainBoxText(std::string_view(entry.get(), kEntryBytes)));
     QCoreApplication::processEvents();
   }
 }

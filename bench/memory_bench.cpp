@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
+#include "support/qt_private_env.h"
 #include "window/form1.h"
 
 extern char** environ;
@@ -155,13 +155,9 @@ int main(int argc, char* argv[]) {
   if (argc > 1 && std::strcmp(argv[1], fenwold::bench::kChildFlag) == 0) {
     return fenwold::bench::RunChild(argc, argv);
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const std::string config = fenwold::bench::PrivateConfigFolder();
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-    const std::string folder = config + "/" + name;
-    QDir().mkpath(QString::fromStdString(folder));
-    ::setenv(name, folder.c_str(), 1);
-  }
+  // The children inherit the environment.
+  fenwold::test::UsePrivateQtEnvironment(
+      QString::fromStdString(fenwold::bench::PrivateConfigFolder()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -54,21 +54,9 @@ BENCHMARK(TypingEditor)->Name("typing/editor")->Unit(benchmark::kMillisecond)->U
 
 void TypingPlainTextEdit(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
-  // The editor's box at its opening size and font, with what the editor sets on it.
-  FixtureSettings settings(fixture.archive);
-  NoDialogs dialogs;
-  Form1 form(settings, fixture.folder, dialogs);
-  ShowAndLayOut(form);  // places the box as the window's Resize does
-  const auto* model = form.findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
-  QPlainTextEdit box;
-  box.setFont(model->font());
-  box.resize(model->size());
-  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  form.hide();
-  QString text = QString::fromLatin1(fixture.entry.data(), static_cast<qsizetype>(kEntryBytes));
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  ShowAndLayOut(box);
+  const auto owned_box = PlainBoxLikeTheEditors(fixture.folder, fixture.archive);
+  QPlainTextEdit& box = *owned_box;
+  const QString text = PlainBoxText(std::string_view(fixture.entry).substr(0, kEntryBytes));
   for (auto _ : state) {
     state.PauseTiming();
     box.setPlainText(text);
