@@ -47,19 +47,30 @@ BareWindow::BareWindow(const QStringList& names, const QString& text) {
   status_->setGeometry(184, 8, 129, 17);
 }
 
+LoadedEditor::LoadedEditor(const std::string& program_folder, const std::string& archive)
+    : settings_(archive), form_(settings_, program_folder, dialogs_) {
+  loaded_ = form_.Load() == Editor::LoadResult::Ok;
+  if (loaded_) ShowAndLayOut(form_);
+}
+
+void LoadedEditor::SelectLastEntry() {
+  auto* list = form_.findChild<QComboBox*>(QStringLiteral("cboFileList"));
+  const int last = list->count() - 1;
+  list->setCurrentIndex(last);
+  emit list->activated(last);
+  QCoreApplication::processEvents();
+}
+
 std::unique_ptr<QPlainTextEdit> PlainBoxLikeTheEditors(const std::string& program_folder,
                                                        const std::string& archive) {
-  FixtureSettings settings(archive);
-  NoDialogs dialogs;
-  Form1 form(settings, program_folder, dialogs);
-  ShowAndLayOut(form);  // places the box as the window's Resize does
-  const auto* model = form.findChild<QWidget*>(QStringLiteral("txtFile"));
+  LoadedEditor editor(program_folder, archive);  // placed as the window's Resize does
+  const auto* model = editor.form().findChild<QWidget*>(QStringLiteral("txtFile"));
   auto box = std::make_unique<QPlainTextEdit>();
   box->setFont(model->font());
   box->resize(model->size());
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  form.hide();
+  editor.form().hide();
   ShowAndLayOut(*box);
   return box;
 }

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_fixture.h"
+#include "window/form1.h"
+
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -29,6 +32,23 @@ class BareWindow : public QWidget {
   QPlainTextEdit* text_box_ = nullptr;
   QComboBox* list_ = nullptr;
   QLabel* status_ = nullptr;
+};
+
+// The editor window on a program folder and archive, loaded and shown.
+class LoadedEditor {
+ public:
+  LoadedEditor(const std::string& program_folder, const std::string& archive);
+  bool loaded() const { return loaded_; }
+  Form1& form() { return form_; }
+  // Selects the catalogue's last entry as the user would and lets the window lay it out and
+  // paint it.
+  void SelectLastEntry();
+
+ private:
+  FixtureSettings settings_;
+  NoDialogs dialogs_;
+  Form1 form_;
+  bool loaded_ = false;
 };
 
 // A plain QPlainTextEdit with the size, font and scroll bars of the editor's text box, as the

@@ -61,19 +61,10 @@ const std::string kOpenedStatus = std::to_string(kEntryBytes) + " / " + std::to_
 
 void EntryOpenWindow(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
-  FixtureSettings settings(fixture.archive);
-  NoDialogs dialogs;
-  Form1 form(settings, fixture.folder, dialogs);
-  if (form.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
-  ShowAndLayOut(form);
-  auto* list = form.findChild<QComboBox*>(QStringLiteral("cboFileList"));
-  const int last = list->count() - 1;
-  for (auto _ : state) {
-    list->setCurrentIndex(last);
-    emit list->activated(last);
-    QCoreApplication::processEvents();  // the new text laid out and painted
-  }
-  if (form.editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) {
+  LoadedEditor editor(fixture.folder, fixture.archive);
+  if (!editor.loaded()) return state.SkipWithError("no start-up");
+  for (auto _ : state) editor.SelectLastEntry();
+  if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) {
     state.SkipWithError("the entry was not opened");
   }
 }

@@ -33,17 +33,10 @@ constexpr const char* kChildFlag = "--child";
 // --- the children ---
 
 int EditorChild(const std::string& folder, const std::string& archive) {
-  FixtureSettings settings(archive);
-  NoDialogs dialogs;
-  Form1 form(settings, folder, dialogs);
-  if (form.Load() != Editor::LoadResult::Ok) return 1;
-  ShowAndLayOut(form);
-  auto* list = form.findChild<QComboBox*>(QStringLiteral("cboFileList"));
-  const int last = list->count() - 1;
-  list->setCurrentIndex(last);
-  emit list->activated(last);
-  QCoreApplication::processEvents();
-  if (form.editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) return 1;
+  LoadedEditor editor(folder, archive);
+  if (!editor.loaded()) return 1;
+  editor.SelectLastEntry();
+  if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) return 1;
   std::printf("%ld\n", PeakRssKib());
   return 0;
 }

@@ -29,20 +29,13 @@ void TypeKeys(QWidget* target) {
 
 void TypingEditor(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
-  FixtureSettings settings(fixture.archive);
-  NoDialogs dialogs;
-  Form1 form(settings, fixture.folder, dialogs);
-  if (form.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
-  ShowAndLayOut(form);
-  auto* list = form.findChild<QComboBox*>(QStringLiteral("cboFileList"));
-  auto* box = form.findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
-  auto* status = form.findChild<QLabel*>(QStringLiteral("lblStatus"));
-  const int last = list->count() - 1;
+  LoadedEditor editor(fixture.folder, fixture.archive);
+  if (!editor.loaded()) return state.SkipWithError("no start-up");
+  auto* box = editor.form().findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
+  auto* status = editor.form().findChild<QLabel*>(QStringLiteral("lblStatus"));
   for (auto _ : state) {
     state.PauseTiming();
-    list->setCurrentIndex(last);
-    emit list->activated(last);  // the entry afresh, the caret at its beginning
-    QCoreApplication::processEvents();
+    editor.SelectLastEntry();  // the entry afresh, the caret at its beginning
     state.ResumeTiming();
     TypeKeys(box);
   }
