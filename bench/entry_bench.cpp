@@ -36,8 +36,8 @@ class MemoryView : public EditorView {
   void SetWaitCursor(bool) override {}
   std::u16string EntryText() const override { return text; }
   std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
-  void SetEntryText(const std::u16string& t) override {
-    text = t;
+  void SetEntryText(std::u16string t) override {
+    text = std::move(t);
     editor->RefreshStatus();
   }
   void SelectEntryText(std::int64_t, std::int64_t) override {}

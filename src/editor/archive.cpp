@@ -32,23 +32,29 @@ void CheckGOB(const std::string& gob_path) {
 }
 
 std::string ReadEntry(File& archive, std::int32_t position) {
+  std::string text;
+  text.resize(ReadEntry(archive, position, text).size());
+  return text;
+}
+
+std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer) {
   std::int64_t offset = OffsetOf(archive, position);
-  // Read straight into the result, in blocks that grow with the entry, so that a long one takes
-  // few reads and is never copied.
+  // Read straight into the buffer, in blocks that grow with the entry, so that a long one takes
+  // few reads and is never copied. The buffer only ever grows: reading a long entry again
+  // neither allocates nor clears memory.
   constexpr std::size_t kFirstChunk = 1 << 16;
   constexpr std::size_t kLargestChunk = 1 << 22;
-  std::string text;
+  std::size_t have = 0;
   std::size_t chunk = kFirstChunk;
   for (;;) {
-    const std::size_t have = text.size();
-    text.resize(have + chunk);
-    const std::size_t got = archive.ReadAt(offset, text.data() + have, chunk);
-    if (const void* zero = std::memchr(text.data() + have, 0, got)) {
-      text.resize(static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
-      return text;
+    if (buffer.size() < have + chunk) buffer.resize(have + chunk);
+    char* const block = buffer.data() + have;
+    const std::size_t got = archive.ReadAt(offset, block, chunk);
+    if (const void* zero = std::memchr(block, 0, got)) {
+      return std::string_view(buffer.data(), static_cast<const char*>(zero) - buffer.data());
     }
-    text.resize(have + got);
-    if (got < chunk) return text;  // the end of the archive ends the entry
+    have += got;
+    if (got < chunk) return std::string_view(buffer.data(), have);  // the archive's end ends it
     offset += static_cast<std::int64_t>(got);
     chunk = std::min(chunk * 2, kLargestChunk);
   }

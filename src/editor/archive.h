@@ -19,6 +19,9 @@ void CheckGOB(const std::string& gob_path);
 // The bytes from a 1-based position up to, not including, the first zero byte; an entry that
 // reaches the end of the archive ends there. Raises kErrBadRecordNumber for a position below 1.
 std::string ReadEntry(File& archive, std::int32_t position);
+// The same read into `buffer`, whose memory is used again and which may end up longer than the
+// entry; the result views the entry's bytes at the buffer's start.
+std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer);
 
 // Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one go and flushes them. All
 // checks come before the first byte changes: a position below 1 and a write that would run past

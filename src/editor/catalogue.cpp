@@ -62,6 +62,10 @@ std::string ReadWholeFile(const std::string& path) {
 
 void ReadWholeFile(const std::string& path, std::string& bytes) {
   File file(path, File::Mode::Read);
+  ReadWholeFile(file, bytes);
+}
+
+void ReadWholeFile(File& file, std::string& bytes) {
   // One read of the length the file has now; one byte more notices a file that grew, which is
   // then read on in blocks to its end.
   constexpr std::size_t kBlock = 1 << 16;
@@ -230,12 +234,37 @@ std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_p
   } catch (const Error&) {
     // A name outside the code page matches no record, but the file is still read through.
   }
-  ReadWholeFile(catalogue_path, read_);
-  if (!parsed_ || catalogue_path != path_ || read_ != bytes_) Parse(catalogue_path);
+  bool changed = false;
+  {
+    File file(catalogue_path, File::Mode::Read);
+    changed = !parsed_ || catalogue_path != path_ || !HoldsBytes(file, bytes_);
+    if (changed) ReadWholeFile(file, read_);
+  }
+  if (changed) Parse(catalogue_path);
   if (!wanted) return std::nullopt;
   const auto found = positions_.find(*wanted);
   if (found == positions_.end()) return std::nullopt;
   return found->second;
+}
+
+bool CatalogueLookup::HoldsBytes(File& file, std::string_view expected) {
+  if (file.Size() != static_cast<std::int64_t>(expected.size())) return false;
+  // Read in blocks that stay in the processor's cache, each compared at once with the bytes it
+  // should hold, rather than copying the whole file out and comparing it afterwards. The read
+  // of the last block asks for one byte more, which must find the file's end.
+  constexpr std::size_t kBlock = 1 << 18;
+  scratch_.resize(kBlock + 1);
+  std::size_t offset = 0;
+  for (;;) {
+    const std::size_t left = expected.size() - offset;
+    const std::size_t want = left > kBlock ? kBlock : left + 1;
+    const std::size_t got = file.ReadAt(static_cast<std::int64_t>(offset), scratch_.data(), want);
+    if (got > left || std::memcmp(scratch_.data(), expected.data() + offset, got) != 0) {
+      return false;
+    }
+    offset += got;
+    if (got < want) return offset == expected.size();
+  }
 }
 
 void CatalogueLookup::Parse(const std::string& catalogue_path) {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/file.h"
+
 namespace fenwold {
 
 inline constexpr const char* kCatalogueName = "List.txt";
@@ -100,11 +102,14 @@ class CatalogueLookup {
 
  private:
   void Parse(const std::string& catalogue_path);
+  // True when the open file holds exactly `expected`, found by reading it to its end.
+  bool HoldsBytes(File& file, std::string_view expected);
 
   bool parsed_ = false;  // bytes_ and positions_ belong to path_
   std::string path_;
-  std::string bytes_;  // the catalogue as last parsed
-  std::string read_;   // the latest reading, kept so that its memory is reused
+  std::string bytes_;    // the catalogue as last parsed
+  std::string read_;     // the latest reading, kept so that its memory is reused
+  std::string scratch_;  // one block of a reading that is compared with bytes_
   std::unordered_map<std::string_view, std::int32_t> positions_;  // name -> last record's
 };
 
@@ -112,5 +117,6 @@ class CatalogueLookup {
 // reads into `bytes`, reusing its memory.
 std::string ReadWholeFile(const std::string& path);
 void ReadWholeFile(const std::string& path, std::string& bytes);
+void ReadWholeFile(File& file, std::string& bytes);  // from the start of an open file
 
 }  // namespace fenwold

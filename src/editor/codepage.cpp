@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "editor/error.h"
 
 namespace fenwold {
@@ -64,12 +68,35 @@ int EncodeOne(char16_t c) {
 char16_t ByteToChar(unsigned char byte) { return kDecode[byte]; }
 
 std::u16string DecodeCp1252(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
+  std::u16string text;
+  DecodeCp1252(bytes, text);
+  return text;
+}
+
+void DecodeCp1252(std::string_view bytes, std::u16string& text) {
+  const std::size_t n = bytes.size();
+  text.resize(n);
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char16_t* out = text.data();
-  const std::size_t n = bytes.size();
-  // Outside 0x80..0x9F the code page is Latin-1, so a run without those bytes is only widened,
-  // which the compiler does many bytes at a time; only runs holding one go through the table.
+  // Outside 0x80..0x9F the code page is Latin-1, so a run without those bytes is only widened;
+  // only runs holding one go through the table.
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: b - 0x80 is at most 0x1F (unsigned) exactly for 0x80..0x9F.
+  const __m128i k80 = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i k1F = _mm_set1_epi8(0x1F);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i x = _mm_sub_epi8(v, k80);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, k1F), x)) != 0) {
+      for (std::size_t k = 0; k < 16; ++k) out[i + k] = kDecode[in[i + k]];
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+  }
+#else
   // A run is tested eight bytes at a time: a byte b is in 0x80..0x9F exactly when
   // (b & 0xE0) ^ 0x80 is zero, and the expression below is non-zero exactly when some byte of x
   // is zero.
@@ -77,7 +104,6 @@ std::u16string DecodeCp1252(std::string_view bytes) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   constexpr std::uint64_t kTopThree = 0xE0E0E0E0E0E0E0E0;
-  std::size_t i = 0;
   for (; i + kRun <= n; i += kRun) {
     std::uint64_t c1 = 0;
     for (std::size_t k = 0; k < kRun; k += sizeof(std::uint64_t)) {
@@ -92,8 +118,8 @@ std::u16string DecodeCp1252(std::string_view bytes) {
       for (std::size_t k = 0; k < kRun; ++k) out[i + k] = in[i + k];
     }
   }
+#endif
   for (; i < n; ++i) out[i] = kDecode[in[i]];
-  return text;
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {

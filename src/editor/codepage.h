@@ -11,6 +11,8 @@ namespace fenwold {
 char16_t ByteToChar(unsigned char byte);
 
 std::u16string DecodeCp1252(std::string_view bytes);
+// The same into `text`, reusing its memory.
+void DecodeCp1252(std::string_view bytes, std::u16string& text);
 // The same characters as UTF-8, in one pass: what ToUtf8(DecodeCp1252(bytes)) gives. The second
 // form appends them to `out`.
 std::string Cp1252ToUtf8(std::string_view bytes);

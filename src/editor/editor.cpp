@@ -67,10 +67,10 @@ void Editor::RefreshStatus() {
 }
 
 void Editor::ReadEntryIntoView(std::int32_t position) {
-  std::string bytes;
+  std::string_view bytes;
   {
     File archive(gob_path_, File::Mode::Read);
-    bytes = ReadEntry(archive, position);
+    bytes = ReadEntry(archive, position, entry_bytes_);
   }
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;

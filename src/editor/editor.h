@@ -52,6 +52,9 @@ class Editor {
   std::int32_t opened_len_ = 0;            // lngOpenedLen
 
   CatalogueLookup catalogue_;  // FindEntryPos, reading the catalogue afresh each time
+  // The bytes of the last entry read: only their memory outlives a reading, so that opening a
+  // long entry again neither allocates nor touches fresh pages.
+  std::string entry_bytes_;
 };
 
 }  // namespace fenwold

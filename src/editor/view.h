@@ -29,10 +29,11 @@ class EditorView {
   virtual void SetWaitCursor(bool wait) = 0;
 
   // txtFile. Setting the text raises the text's Change (which calls Editor::RefreshStatus) once
-  // and leaves the caret at the beginning.
+  // and leaves the caret at the beginning. The text is handed over, so that a view may keep it
+  // without a copy.
   virtual std::u16string EntryText() const = 0;
   virtual std::int64_t EntryLength() const = 0;  // characters of EntryText(), cheaply
-  virtual void SetEntryText(const std::u16string& text) = 0;
+  virtual void SetEntryText(std::u16string text) = 0;
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
   virtual void FocusEntryText() = 0;
   virtual void SetEntryFont(float size_points) = 0;

@@ -312,7 +312,7 @@ std::u16string Form1::EntryText() const { return txtFile_->entryText(); }
 
 std::int64_t Form1::EntryLength() const { return txtFile_->entryLength(); }
 
-void Form1::SetEntryText(const std::u16string& text) { txtFile_->setEntryText(text); }
+void Form1::SetEntryText(std::u16string text) { txtFile_->setEntryText(text); }
 
 void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
   txtFile_->selectEntryRange(start, length);

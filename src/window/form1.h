@@ -67,7 +67,7 @@ class Form1 : public QWidget, public EditorView {
   void SetWaitCursor(bool wait) override;
   std::u16string EntryText() const override;
   std::int64_t EntryLength() const override;
-  void SetEntryText(const std::u16string& text) override;
+  void SetEntryText(std::u16string text) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override;
   void SetEntryFont(float size_points) override;

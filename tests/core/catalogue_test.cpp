@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "editor/error.h"
 #include "editor/file.h"
@@ -134,6 +135,50 @@ TEST_F(Catalogue, RepeatedLookupsSeeEveryChangeOfTheFile) {
   std::filesystem::remove(path_);
   EXPECT_THROW(lookup.Find(path_, "a"), Error);
   EXPECT_EQ(lookup.Find(other, "b"), 9);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// A catalogue longer than the blocks in which a lookup compares the file with what it parsed
+// before: a change anywhere, by one byte, in length or in content, is seen, and so is a read
+// that fails on the way.
+TEST_F(Catalogue, RepeatedLookupsOfALongCatalogueSeeAChangeInAnyBlock) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 700000; ++i)
+    bytes += "Entry" + std::to_string(i) + "," + std::to_string(i + 1) + "\r\n";
+  bytes += "Last,5\r\n";
+  const std::size_t last_digit = bytes.size() - 3;
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::optional<std::int32_t> last;
+  } cases[] = {
+      {"the last position's digit", [&](std::string& b) { b[last_digit] = '7'; }, 7},
+      {"a byte added at the end", [](std::string& b) { b += "Last,8"; }, 8},
+      {"the final line end cut", [](std::string& b) { b.resize(b.size() - 1); }, 5},
+      {"a name in the middle block",
+       [](std::string& b) { b.replace(b.find("Entry20000,"), 5, "Other"); }, 5},
+      {"the first byte", [](std::string& b) { b[0] = 'X'; }, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CatalogueLookup lookup;
+    Write(bytes);
+    ASSERT_EQ(lookup.Find(path_, "Last"), 5);
+    ASSERT_EQ(lookup.Find(path_, "Entry20000"), 20001);
+    std::string changed = bytes;
+    c.change(changed);
+    Write(changed);
+    EXPECT_EQ(lookup.Find(path_, "Last"), c.last);
+    EXPECT_EQ(lookup.Find(path_, "Entry20000"), FindEntryPos(path_, "Entry20000"));
+  }
+  CatalogueLookup lookup;
+  Write(bytes);
+  ASSERT_EQ(lookup.Find(path_, "Last"), 5);
+  int reads = 0;
+  SetFaultHook([&](FileOp op, const std::string&) { return op == FileOp::Read && ++reads == 3; });
+  EXPECT_THROW(lookup.Find(path_, "Last"), Error);
+  SetFaultHook(nullptr);
+  EXPECT_EQ(lookup.Find(path_, "Last"), 5);
   EXPECT_EQ(OpenFileCount(), 0);
 }
 

@@ -48,6 +48,10 @@ TEST(CodePage, EveryByteDecodesAsItselfAtEveryOffsetOfALongText) {
       ASSERT_EQ(Cp1252ToUtf8(bytes), ToUtf8(expected)) << int(byte) << " at " << at;
     }
   }
+  // Decoding into a string that held a longer text keeps nothing of it.
+  std::u16string reused(300, u'?');
+  DecodeCp1252("\x80\x9F" + std::string(40, 'a'), reused);
+  EXPECT_EQ(reused, u"\u20AC\u0178" + std::u16string(40, u'a'));
 }
 
 TEST(CodePage, UnmappableCharacterIsNamedWithLineAndColumn) {

@@ -53,9 +53,9 @@ class FakeView : public EditorView {
   }
   std::u16string EntryText() const override { return text; }
   std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
-  void SetEntryText(const std::u16string& t) override {
-    text = t;
-    log.push_back("text " + ToUtf8(t));
+  void SetEntryText(std::u16string t) override {
+    text = std::move(t);
+    log.push_back("text " + ToUtf8(text));
     editor->RefreshStatus();  // the Change of the box runs inside the update
   }
   void SelectEntryText(std::int64_t s, std::int64_t n) override {
