@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <memory>
+#include <vector>
 
 #include "bare_window.h"
 #include "bench_fixture.h"
@@ -57,6 +58,17 @@ class MemoryView : public EditorView {
   void SetGOBText(const std::string&) override {}
 };
 
+// Outside the timed part: writes over far more memory than the processor caches hold, so that
+// the next round finds the catalogue, the entry and the program's buffers in main memory only,
+// as a selection does when the user has been doing anything else in between.
+void EvictProcessorCaches(benchmark::State& state) {
+  static std::vector<char> junk(std::size_t{128} << 20);
+  state.PauseTiming();
+  for (std::size_t i = 0; i < junk.size(); i += 64) ++junk[i];
+  benchmark::DoNotOptimize(junk.data());
+  state.ResumeTiming();
+}
+
 const std::string kOpenedStatus = std::to_string(kEntryBytes) + " / " + std::to_string(kEntryBytes);
 
 void EntryOpenWindow(benchmark::State& state) {
@@ -70,7 +82,7 @@ void EntryOpenWindow(benchmark::State& state) {
 }
 BENCHMARK(EntryOpenWindow)->Name("entry_open/editor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void EntryOpenCore(benchmark::State& state) {
+void EntryOpenCore(benchmark::State& state, bool cold) {
   const Fixture& fixture = SharedFixture();
   FixtureSettings settings(fixture.archive);
   NoDialogs backend;
@@ -81,12 +93,20 @@ void EntryOpenCore(benchmark::State& state) {
   if (editor.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
   view.index = static_cast<int>(view.items.size()) - 1;
   for (auto _ : state) {
+    if (cold) EvictProcessorCaches(state);
     editor.OnFileListClick();
     benchmark::DoNotOptimize(view.text.data());
   }
   if (view.messages != 0 || view.status != kOpenedStatus) state.SkipWithError("not opened");
 }
-BENCHMARK(EntryOpenCore)->Name("entry_open/core")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EntryOpenCore, warm, false)
+    ->Name("entry_open/core")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EntryOpenCore, cold, true)
+    ->Name("entry_open/core_cold")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Opens a file and reads n bytes at an offset into fresh memory, as any program must.
 std::unique_ptr<char[]> ReadBytes(const std::string& path, off_t offset, std::size_t n) {
@@ -102,19 +122,27 @@ std::unique_ptr<char[]> ReadBytes(const std::string& path, off_t offset, std::si
   return buffer;
 }
 
-void EntryOpenFloor(benchmark::State& state) {
+void EntryOpenFloor(benchmark::State& state, bool cold) {
   const Fixture& fixture = SharedFixture();
   struct stat st {};
   ::stat(fixture.catalogue.c_str(), &st);
   const auto catalogue_size = static_cast<std::size_t>(st.st_size);
   for (auto _ : state) {
+    if (cold) EvictProcessorCaches(state);
     auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
     auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
     benchmark::DoNotOptimize(catalogue.get());
     benchmark::DoNotOptimize(entry.get());
   }
 }
-BENCHMARK(EntryOpenFloor)->Name("entry_open/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EntryOpenFloor, warm, false)
+    ->Name("entry_open/floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EntryOpenFloor, cold, true)
+    ->Name("entry_open/floor_cold")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // What the toolkit alone needs for the same result: the bytes read as above, made a Qt string
 // and set into a plain QPlainTextEdit of the editor's size and font, laid out and painted.

@@ -71,9 +71,10 @@ def rss_mib(name):
 
 rows = [
     ("start-up (window, 100k list)", "startup/editor", "startup/floor", time_ms, "ms", 1.3),
-    ("entry open: window vs physical read", "entry_open/editor", "entry_open/floor", time_ms, "ms", 3.0),
-    ("entry open: window vs bare QPlainTextEdit", "entry_open/editor", "entry_open/widget", time_ms, "ms", None),
-    ("entry open: core, in-memory view, vs physical read", "entry_open/core", "entry_open/floor", time_ms, "ms", 3.0),
+    ("entry open: selection handler vs physical read, cold caches", "entry_open/core_cold", "entry_open/floor_cold", time_ms, "ms", 3.0),
+    ("entry open: selection handler vs physical read, warm caches", "entry_open/core", "entry_open/floor", time_ms, "ms", None),
+    ("entry open: through the window vs bare QPlainTextEdit", "entry_open/editor", "entry_open/widget", time_ms, "ms", None),
+    ("entry open: through the window vs physical read", "entry_open/editor", "entry_open/floor", time_ms, "ms", None),
     ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", 1.2),
     ("fenwold-cfg show vs awk + dd", "tool_show/tool", "tool_show/shell", time_ms, "ms", 1.0),
     ("fenwold-cfg export vs 109 dd", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.0),

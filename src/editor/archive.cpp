@@ -39,11 +39,11 @@ std::string ReadEntry(File& archive, std::int32_t position) {
 
 std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer) {
   std::int64_t offset = OffsetOf(archive, position);
-  // Read straight into the buffer, in blocks that grow with the entry, so that a long one takes
-  // few reads and is never copied. The buffer only ever grows: reading a long entry again
-  // neither allocates nor clears memory.
+  // Read straight into the buffer, in blocks that grow with the entry up to a size that keeps
+  // the part read past its zero short, so that a long one takes few reads and is never copied.
+  // The buffer only ever grows: reading a long entry again neither allocates nor clears memory.
   constexpr std::size_t kFirstChunk = 1 << 16;
-  constexpr std::size_t kLargestChunk = 1 << 22;
+  constexpr std::size_t kLargestChunk = 1 << 18;
   std::size_t have = 0;
   std::size_t chunk = kFirstChunk;
   for (;;) {

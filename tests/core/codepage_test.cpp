@@ -48,6 +48,14 @@ TEST(CodePage, EveryByteDecodesAsItselfAtEveryOffsetOfALongText) {
       ASSERT_EQ(Cp1252ToUtf8(bytes), ToUtf8(expected)) << int(byte) << " at " << at;
     }
   }
+  // Every byte value across the slices in which long texts are decoded.
+  std::string long_bytes(10000, '\0');
+  std::u16string long_expected(long_bytes.size(), u'\0');
+  for (std::size_t i = 0; i < long_bytes.size(); ++i) {
+    long_bytes[i] = static_cast<char>((i * 7) % 256);
+    long_expected[i] = ByteToChar(static_cast<unsigned char>(long_bytes[i]));
+  }
+  EXPECT_EQ(DecodeCp1252(long_bytes), long_expected);
   // Decoding into a string that held a longer text keeps nothing of it.
   std::u16string reused(300, u'?');
   DecodeCp1252("\x80\x9F" + std::string(40, 'a'), reused);
