@@ -8,13 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// GCC and Clang on x86-64 build an AVX2 variant as well, chosen at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define kHaveAvx2 1
-#else
-#define kHaveAvx2 0
-#endif
 
 #include "editor/error.h"
 
@@ -70,37 +63,8 @@ int EncodeOne(char16_t c) {
                                 " has no byte in the Windows-1252 code page");
 }
 
-#if kHaveAvx2
-// The same as DecodeSlice below, thirty-two bytes at a time, for processors that have AVX2.
-__attribute__((target("avx2"))) void DecodeSliceAvx2(std::string_view bytes, char16_t* out) {
-  const std::size_t n = bytes.size();
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const __m256i k80 = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i k1F = _mm256_set1_epi8(0x1F);
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const __m256i x = _mm256_sub_epi8(v, k80);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(x, k1F), x)) != 0) {
-      for (std::size_t k = 0; k < 32; ++k) out[i + k] = kDecode[in[i + k]];
-    } else {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
-                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
-    }
-  }
-  for (; i < n; ++i) out[i] = kDecode[in[i]];
-}
-
-const bool kUseAvx2 = __builtin_cpu_supports("avx2");
-#endif
-
 // Decodes bytes.size() characters into out.
 void DecodeSlice(std::string_view bytes, char16_t* out) {
-#if kHaveAvx2
-  if (kUseAvx2) return DecodeSliceAvx2(bytes, out);
-#endif
   const std::size_t n = bytes.size();
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   // Outside 0x80..0x9F the code page is Latin-1, so a run without those bytes is only widened;
