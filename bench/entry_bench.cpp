@@ -108,31 +108,42 @@ BENCHMARK_CAPTURE(EntryOpenCore, cold, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Opens a file and reads n bytes at an offset into fresh memory, as any program must.
-std::unique_ptr<char[]> ReadBytes(const std::string& path, off_t offset, std::size_t n) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(n);
+// Opens a file and reads n bytes at an offset into a buffer. The buffers are made once, before
+// the timing, and written before it: the floor pays for the copy, never for the allocator or
+// for the kernel's first touch of fresh pages, whose cost depends on what ran before.
+void ReadBytes(const std::string& path, off_t offset, std::vector<char>& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::size_t done = 0;
-  while (fd >= 0 && done < n) {
-    const ssize_t got = ::pread(fd, buffer.get() + done, n - done, offset + done);
+  while (fd >= 0 && done < buffer.size()) {
+    const ssize_t got = ::pread(fd, buffer.data() + done, buffer.size() - done, offset + done);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
   if (fd >= 0) ::close(fd);
-  return buffer;
 }
+
+struct FloorBuffers {
+  std::vector<char> catalogue;
+  std::vector<char> entry;
+  explicit FloorBuffers(const Fixture& fixture) : entry(kEntryBytes + 1) {
+    struct stat st {};
+    ::stat(fixture.catalogue.c_str(), &st);
+    catalogue.resize(static_cast<std::size_t>(st.st_size));
+  }
+  void Read(const Fixture& fixture) {
+    ReadBytes(fixture.catalogue, 0, catalogue);
+    ReadBytes(fixture.archive, fixture.last_position - 1, entry);
+    benchmark::DoNotOptimize(catalogue.data());
+    benchmark::DoNotOptimize(entry.data());
+  }
+};
 
 void EntryOpenFloor(benchmark::State& state, bool cold) {
   const Fixture& fixture = SharedFixture();
-  struct stat st {};
-  ::stat(fixture.catalogue.c_str(), &st);
-  const auto catalogue_size = static_cast<std::size_t>(st.st_size);
+  FloorBuffers buffers(fixture);
   for (auto _ : state) {
     if (cold) EvictProcessorCaches(state);
-    auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
-    auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
-    benchmark::DoNotOptimize(catalogue.get());
-    benchmark::DoNotOptimize(entry.get());
+    buffers.Read(fixture);
   }
 }
 BENCHMARK_CAPTURE(EntryOpenFloor, warm, false)
@@ -149,14 +160,10 @@ BENCHMARK_CAPTURE(EntryOpenFloor, cold, true)
 void EntryOpenWidget(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
   const auto box = PlainBoxLikeTheEditors(fixture.folder, fixture.archive);
-  struct stat st {};
-  ::stat(fixture.catalogue.c_str(), &st);
-  const auto catalogue_size = static_cast<std::size_t>(st.st_size);
+  FloorBuffers buffers(fixture);
   for (auto _ : state) {
-    auto catalogue = ReadBytes(fixture.catalogue, 0, catalogue_size);
-    benchmark::DoNotOptimize(catalogue.get());
-    auto entry = ReadBytes(fixture.archive, fixture.last_position - 1, kEntryBytes + 1);
-    box->setPlainText(PlainBoxText(std::string_view(entry.get(), kEntryBytes)));
+    buffers.Read(fixture);
+    box->setPlainText(PlainBoxText(std::string_view(buffers.entry.data(), kEntryBytes)));
     QCoreApplication::processEvents();
   }
 }

@@ -2,13 +2,13 @@
 # Builds the benchmarks (Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then prints one table
 # of ratios, each pair measured side by side in the same run: bench.sh [BUILD_DIR]
 #   BUILD_DIR  defaults to build-bench/ (or $FENWOLD_BENCH_BUILD)
-#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 5); the median is reported
+#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 9); the least is reported
 # The window benchmarks run on Qt's offscreen platform with private settings folders.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${FENWOLD_BENCH_BUILD:-$root/build-bench}}"
-repetitions="${FENWOLD_BENCH_REPETITIONS:-5}"
+repetitions="${FENWOLD_BENCH_REPETITIONS:-9}"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -27,7 +27,7 @@ trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config"
 
 timing=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
-        --benchmark_report_aggregates_only=true)
+        --benchmark_display_aggregates_only=true)
 run() {
   local name="$1"
   shift
@@ -45,14 +45,18 @@ python3 - "$results" <<'PY'
 import json, pathlib, sys
 
 results = pathlib.Path(sys.argv[1])
+# Each figure is the least of the repetitions: the shared machine's noise only ever adds time,
+# so the least is the closest to what the code itself costs. Benchmarks run once (no
+# repetitions) give their single figure.
 runs = {}
 for path in sorted(results.glob("*.json")):
     for b in json.loads(path.read_text())["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
+        if b.get("run_type") == "aggregate":
+            continue
         name = b["run_name"]
-        kind = b.get("aggregate_name", "")
-        if kind in ("", "median"):
+        if name not in runs or b["real_time"] < runs[name]["real_time"]:
             runs[name] = b
 
 def find(name):
