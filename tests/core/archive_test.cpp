@@ -94,11 +94,21 @@ TEST_F(Archive, ReadEntryStopsAtTheFirstZeroOrTheEnd) {
 }
 
 TEST_F(Archive, LongEntryReadsAcrossChunks) {
-  std::string big(300000, 'x');
+  std::string big(900000, 'x');  // past the largest block, several times
   for (std::size_t i = 0; i < big.size(); i += 997) big[i] = '\n';
-  test::MakeSparseFile(gob_, 400000);
+  test::MakeSparseFile(gob_, 1000000);
   test::PutBytes(gob_, 10, big);
+  test::PutBytes(gob_, 999996, "tail");  // runs to the end of the archive
   EXPECT_EQ(Read(11), big);
+  // One buffer for a long entry, then shorter ones: each view holds its entry and nothing of
+  // the bytes read before.
+  File f(gob_, File::Mode::Read);
+  std::string buffer;
+  EXPECT_EQ(ReadEntry(f, 11, buffer), big);
+  EXPECT_EQ(ReadEntry(f, 11 + 997 * 3, buffer), big.substr(997 * 3));
+  EXPECT_EQ(ReadEntry(f, 999997, buffer), "tail");
+  EXPECT_EQ(ReadEntry(f, 1, buffer), "");
+  EXPECT_EQ(ReadEntry(f, 1000001, buffer), "");  // past the end
 }
 
 TEST_F(Archive, ReadOnlyArchiveCanBeViewed) {
