@@ -108,9 +108,9 @@ BENCHMARK_CAPTURE(EntryOpenCore, cold, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Opens a file and reads n bytes at an offset into a buffer. The buffers are made once, before
-// the timing, and written before it: the floor pays for the copy, never for the allocator or
-// for the kernel's first touch of fresh pages, whose cost depends on what ran before.
+// Opens a file and fills the buffer with its bytes from an offset. The buffers are made once,
+// and written, before the timing: the floor pays for the copy, never for the allocator or for
+// the kernel's first touch of fresh pages, whose cost depends on what ran before.
 void ReadBytes(const std::string& path, off_t offset, std::vector<char>& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::size_t done = 0;
