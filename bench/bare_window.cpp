@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "bench_fixture.h"
-#include "window/form1.h"
+#include "qt_window/form1.h"
 
 namespace fenwold::bench {
 

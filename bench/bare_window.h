@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_fixture.h"
-#include "window/form1.h"
+#include "qt_window/form1.h"
 
 class QComboBox;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "editor/catalogue.h"
+#include "ground/catalogue.h"
 #include "patch/regions.h"
 
 namespace fenwold::bench {

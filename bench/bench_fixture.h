@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/common_dialog.h"
-#include "editor/view.h"
+#include "commands/common_dialog.h"
+#include "commands/view.h"
 
 namespace fenwold::bench {
 

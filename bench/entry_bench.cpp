@@ -14,8 +14,8 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
-#include "editor/editor.h"
-#include "window/form1.h"
+#include "commands/editor.h"
+#include "qt_window/form1.h"
 
 namespace fenwold::bench {
 namespace {

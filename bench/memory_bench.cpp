@@ -20,8 +20,8 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
+#include "qt_window/form1.h"
 #include "support/qt_private_env.h"
-#include "window/form1.h"
 
 extern char** environ;
 

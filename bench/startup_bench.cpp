@@ -9,10 +9,10 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
-#include "editor/codepage.h"
-#include "editor/editor.h"
-#include "window/entry_text_edit.h"
-#include "window/form1.h"
+#include "commands/editor.h"
+#include "ground/codepage.h"
+#include "qt_window/entry_text_edit.h"
+#include "qt_window/form1.h"
 
 namespace fenwold::bench {
 namespace {

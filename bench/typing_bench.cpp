@@ -12,8 +12,8 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
-#include "window/entry_text_edit.h"
-#include "window/form1.h"
+#include "qt_window/entry_text_edit.h"
+#include "qt_window/form1.h"
 
 namespace fenwold::bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "check.h"
-#include "editor/catalogue.h"
-#include "editor/codepage.h"
-#include "editor/error.h"
-#include "editor/utf8.h"
+#include "ground/catalogue.h"
+#include "ground/codepage.h"
+#include "ground/error.h"
+#include "ground/utf8.h"
 
 namespace {
 

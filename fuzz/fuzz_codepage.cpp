@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "check.h"
-#include "editor/codepage.h"
-#include "editor/error.h"
-#include "editor/utf8.h"
+#include "ground/codepage.h"
+#include "ground/error.h"
+#include "ground/utf8.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "app/run_editor.h"
 #include "platform/qt_settings.h"
-#include "window/form1.h"
-#include "window/message_box.h"
-#include "window/qt_common_dialog.h"
+#include "qt_window/form1.h"
+#include "qt_window/message_box.h"
+#include "qt_window/qt_common_dialog.h"
 
 namespace {
 

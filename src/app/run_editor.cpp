@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "window/form1.h"
-#include "window/qt_common_dialog.h"
+#include "qt_window/form1.h"
+#include "qt_window/qt_common_dialog.h"
 
 namespace fenwold {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/view.h"
+#include "commands/view.h"
 
 namespace fenwold {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "platform/qt_settings.h"
-#include "window/form1.h"
-#include "window/qt_common_dialog.h"
+#include "qt_window/form1.h"
+#include "qt_window/qt_common_dialog.h"
 
 namespace {
 

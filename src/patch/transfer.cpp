@@ -1,6 +1,6 @@
 #include "patch/transfer.h"
 
-#include "editor/error.h"
+#include "ground/error.h"
 #include "patch/regions.h"
 
 namespace fenwold {

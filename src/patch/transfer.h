@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/file.h"
+#include "ground/file.h"
 
 namespace fenwold {
 

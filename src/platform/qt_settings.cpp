@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-#include "editor/error.h"
+#include "ground/error.h"
 
 namespace fenwold {
 namespace {

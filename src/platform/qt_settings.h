@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/view.h"
+#include "ground/settings_store.h"
 
 namespace fenwold {
 

@@ -1,11 +1,11 @@
-#include "editor/archive.h"
+#include "ground/archive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "editor/codepage.h"
-#include "editor/error.h"
-#include "editor/file.h"
+#include "ground/codepage.h"
+#include "ground/error.h"
+#include "ground/file.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

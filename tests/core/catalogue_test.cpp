@@ -1,4 +1,4 @@
-#include "editor/catalogue.h"
+#include "ground/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "editor/error.h"
-#include "editor/file.h"
+#include "ground/error.h"
+#include "ground/file.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

@@ -1,9 +1,9 @@
-#include "editor/codepage.h"
+#include "ground/codepage.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/error.h"
-#include "editor/utf8.h"
+#include "ground/error.h"
+#include "ground/utf8.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

@@ -4,11 +4,11 @@
 
 #include <deque>
 
-#include "editor/codepage.h"
-#include "editor/editor.h"
-#include "editor/error.h"
-#include "editor/file.h"
-#include "editor/utf8.h"
+#include "commands/editor.h"
+#include "ground/codepage.h"
+#include "ground/error.h"
+#include "ground/file.h"
+#include "ground/utf8.h"
 #include "patch/regions.h"
 #include "support/fixtures.h"
 

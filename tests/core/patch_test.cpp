@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
-#include "editor/error.h"
-#include "editor/file.h"
-#include "patch/patch_commands.h"
+#include "ground/error.h"
+#include "ground/file.h"
+#include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
 #include "support/fixtures.h"
@@ -62,16 +62,10 @@ class Patch : public ::testing::Test {
     return digest;
   }
   std::string Export(const std::string& target) {
-    PatchExport transfer(gob_, target);
-    transfer.Transfer();
-    transfer.Commit();
+    ExportPatch(gob_, target);
     return test::ReadAll(target);
   }
-  void Import(const std::string& patch) {
-    PatchImport transfer(patch, gob_);
-    transfer.Transfer();
-    transfer.Close();
-  }
+  void Import(const std::string& patch) { ImportPatch(patch, gob_); }
   std::vector<std::string> Files() {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir_.path().c_str());

@@ -1,0 +1,60 @@
+// The editor's state and its commands: start-up, viewing, saving, choosing the archive, export,
+// import and the font chooser, each step in its designed order, against the pure interfaces of
+// view.h and common_dialog.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "commands/common_dialog.h"
+#include "commands/view.h"
+#include "ground/catalogue.h"
+
+namespace fenwold {
+
+inline constexpr const char* kStartupWarning =
+    "\r\nWARNING : Before changing make sure that you have backed up the original file";
+
+class Editor {
+ public:
+  Editor(EditorView& view, SettingsStore& settings, CommonDialog& dialog,
+         std::string program_folder);
+
+  enum class LoadResult { Ok, NoCatalogue, BadCatalogue };
+  // The Load of the window. Anything but Ok has shown its message; the program then ends.
+  LoadResult Load();
+
+  void OnFileListClick();  // the selection handler
+  void RefreshStatus();    // the Change of txtFile
+  void OnSaveClick();
+  void OnGOBFileClick();
+  void OnExportClick();
+  void OnImportClick();
+  void OnFontClick();  // the Click of Label3
+
+  const std::string& gob_path() const { return gob_path_; }
+  std::optional<std::int32_t> entry_pos() const { return entry_pos_; }
+  std::int32_t opened_len() const { return opened_len_; }
+  const std::string& program_folder() const { return program_folder_; }
+  std::string catalogue_path() const;
+
+ private:
+  void ReadEntryIntoView(std::int32_t position);
+
+  EditorView& view_;
+  SettingsStore& settings_;
+  CommonDialog& dialog_;
+  std::string program_folder_;
+
+  std::string gob_path_;                   // strGOBPath
+  std::optional<std::int32_t> entry_pos_;  // lngEntryPos
+  std::int32_t opened_len_ = 0;            // lngOpenedLen
+
+  CatalogueLookup catalogue_;  // FindEntryPos, reading the catalogue afresh each time
+  // The bytes of the last entry read: only their memory outlives a reading, so that opening a
+  // long entry again neither allocates nor touches fresh pages.
+  std::string entry_bytes_;
+};
+
+}  // namespace fenwold

@@ -1,0 +1,73 @@
+// The Export Patch and Import Patch commands of the window: dialogs, checks, messages and the
+// re-read around the patch layer's whole operations.
+#include <optional>
+
+#include "commands/editor.h"
+#include "commands/messages.h"
+#include "ground/archive.h"
+#include "patch/patch_file.h"
+
+namespace fenwold {
+
+void Editor::OnExportClick() {
+  // Held outside the try block so that, as designed, the files stay open until the failure
+  // message has been dismissed; its destructor then removes an unfinished patch.
+  std::optional<PatchExport> transfer;
+  try {
+    CheckGOB(gob_path_);
+    dialog_.DialogTitle = kDialogTitle;
+    dialog_.FileName.clear();
+    dialog_.InitDir = program_folder_;
+    dialog_.Flags = kFlagOverwritePrompt;
+    dialog_.CancelError = true;
+    dialog_.Filter = kPatchFilter;
+    dialog_.ShowSave();
+    const std::string target = dialog_.FileName;
+    if (target.empty()) return;
+    transfer.emplace(gob_path_, target);
+    transfer->Transfer();
+    view_.FocusEntryText();
+    transfer->Commit();
+    transfer.reset();
+    view_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
+                  MsgButtons::Ok, kAppTitle);
+    if (view_.ListIndex() > 0) OnFileListClick();
+  } catch (const std::exception& e) {
+    view_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
+    transfer.reset();
+  }
+}
+
+void Editor::OnImportClick() {
+  try {
+    CheckGOB(gob_path_);
+    dialog_.DialogTitle = kDialogTitle;
+    dialog_.FileName.clear();
+    dialog_.Flags = kFlagFileMustExist;
+    dialog_.CancelError = true;
+    dialog_.Filter = kPatchFilter;
+    dialog_.ShowOpen();
+    const std::string patch = dialog_.FileName;
+    if (patch.empty()) return;
+    if (!HasPatchSize(patch)) {
+      view_.Message(kWrongFileSizeText, MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
+      return;
+    }
+    if (view_.Message(std::string("Are you sure you want to import") + "\r" + dialog_.FileTitle,
+                      MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
+      return;
+    }
+    ImportPatch(patch, gob_path_);
+    view_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information, MsgButtons::Ok,
+                  kAppTitle);
+    // Any selected entry is read again, the first one included, so the box never keeps text
+    // that the import replaced and a later Save would write back.
+    if (view_.ListIndex() >= 0) OnFileListClick();
+    view_.FocusEntryText();
+  } catch (const std::exception& e) {
+    view_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),
+                  MsgIcon::Critical, MsgButtons::Ok, "Error");
+  }
+}
+
+}  // namespace fenwold

@@ -1,0 +1,87 @@
+#include "ground/archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ground/error.h"
+#include "ground/text.h"
+
+namespace fenwold {
+namespace {
+
+std::int64_t OffsetOf(const File& archive, std::int32_t position) {
+  if (position < 1) {
+    throw Error(kErrBadRecordNumber, "Bad record number: position " + std::to_string(position) +
+                                         " in '" + archive.path() +
+                                         "' (the first byte is position 1)");
+  }
+  return static_cast<std::int64_t>(position) - 1;
+}
+
+}  // namespace
+
+void CheckGOB(const std::string& gob_path) {
+  if (TrimSpaces(gob_path).empty() || !IsOrdinaryFile(gob_path)) {
+    throw Error(kErrGobNotFound, kGobNotFoundText);
+  }
+}
+
+std::string ReadEntry(File& archive, std::int32_t position) {
+  std::string text;
+  text.resize(ReadEntry(archive, position, text).size());
+  return text;
+}
+
+std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer) {
+  std::int64_t offset = OffsetOf(archive, position);
+  // Read straight into the buffer, in blocks that grow with the entry up to a size that keeps
+  // the part read past its zero short, so that a long one takes few reads and is never copied.
+  // The buffer only ever grows: reading a long entry again neither allocates nor clears memory.
+  constexpr std::size_t kFirstChunk = 1 << 16;
+  constexpr std::size_t kLargestChunk = 1 << 18;
+  std::size_t have = 0;
+  std::size_t chunk = kFirstChunk;
+  for (;;) {
+    if (buffer.size() < have + chunk) buffer.resize(have + chunk);
+    char* const block = buffer.data() + have;
+    const std::size_t got = archive.ReadAt(offset, block, chunk);
+    if (const void* zero = std::memchr(block, 0, got)) {
+      return std::string_view(buffer.data(), static_cast<const char*>(zero) - buffer.data());
+    }
+    have += got;
+    if (got < chunk) return std::string_view(buffer.data(), have);  // the archive's end ends it
+    offset += static_cast<std::int64_t>(got);
+    chunk = std::min(chunk * 2, kLargestChunk);
+  }
+}
+
+void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
+  const std::int64_t offset = OffsetOf(archive, position);
+  if (bytes.empty()) return;
+  const std::int64_t size = archive.Size();
+  const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  if (end > size) {
+    throw Error(kErrPastArchiveEnd, "The text of " + std::to_string(bytes.size()) +
+                                        " bytes at position " + std::to_string(position) +
+                                        " would run past the end of '" + archive.path() + "' (" +
+                                        std::to_string(size) + " bytes); nothing was written");
+  }
+  std::string old(bytes.size(), '\0');
+  archive.ReadExactAt(offset, old.data(), old.size());
+  try {
+    archive.WriteAt(offset, bytes.data(), bytes.size());
+    archive.Sync();
+  } catch (const Error& failure) {
+    try {
+      archive.WriteAt(offset, old.data(), old.size());
+      archive.Sync();
+    } catch (const Error& restore) {
+      throw Error(kErrRestoreFailed,
+                  failure.description() +
+                      "; putting the old bytes back failed too: " + restore.description());
+    }
+    throw;
+  }
+}
+
+}  // namespace fenwold

@@ -1,0 +1,32 @@
+// The game archive: the existence check, reading an entry's zero-terminated text and writing an
+// entry back in place. Positions are 1-based; the archive's length never changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ground/file.h"
+
+namespace fenwold {
+
+inline constexpr const char* kGobNotFoundText = "Unable to locate fenwold_pc.gob File";
+
+// Raises kErrGobNotFound when the path, trimmed of spaces, is empty, or when the untrimmed path
+// names no ordinary file.
+void CheckGOB(const std::string& gob_path);
+
+// The bytes from a 1-based position up to, not including, the first zero byte; an entry that
+// reaches the end of the archive ends there. Raises kErrBadRecordNumber for a position below 1.
+std::string ReadEntry(File& archive, std::int32_t position);
+// The same read into `buffer`, whose memory is used again and which may end up longer than the
+// entry; the result views the entry's bytes at the buffer's start.
+std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer);
+
+// Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one go and flushes them. All
+// checks come before the first byte changes: a position below 1 and a write that would run past
+// the end of the archive are refused. If the write or the flush fails, the old bytes are put back
+// before the error is raised. No zero byte is written after the text.
+void WriteEntry(File& archive, std::int32_t position, std::string_view bytes);
+
+}  // namespace fenwold

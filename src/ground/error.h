@@ -1,0 +1,47 @@
+// The one error type of the core: a number and a description, raised by the lower layers and
+// reported by the command handlers in their own words.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace fenwold {
+
+// Error numbers. The low numbers follow the classic run-time error numbers that players and
+// modders know from the original tool's messages; the 19xx numbers are this program's own.
+enum ErrorNumber : int {
+  kErrInvalidCall = 5,    // invalid procedure call or argument
+  kErrOverflow = 6,       // a character has no byte in the code page
+  kErrTypeMismatch = 13,  // a catalogue position that is not a 32-bit integer
+  kErrFileNotFound = 53,
+  kErrDeviceIo = 57,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,     // a record or a read cut short by the end of a file
+  kErrBadRecordNumber = 63,  // a position below 1
+  kErrPermissionDenied = 70,
+  kErrPathAccess = 75,
+  kErrGobNotFound = 1907,      // "Unable to locate fenwold_pc.gob File"
+  kErrPastArchiveEnd = 1910,   // an entry write that would lengthen the archive
+  kErrArchiveTooShort = 1911,  // an archive that cannot hold the patch regions
+  kErrPatchIsArchive = 1912,   // an export target that is the archive itself
+  kErrRestoreFailed = 1913,    // a failed write whose old bytes could not be put back
+  kErrWrongFileSize = 1914,    // a patch that is not exactly the patch size
+  kErrCancel = 32755,          // Cancel in a common dialog with CancelError on
+};
+
+class Error : public std::runtime_error {
+ public:
+  Error(int number, std::string description);
+
+  int number() const { return number_; }
+  const std::string& description() const { return description_; }
+
+ private:
+  int number_;
+  std::string description_;
+};
+
+// The description for an operating-system error code met while working on `path`.
+[[noreturn]] void ThrowSystemError(int errnum, const std::string& what, const std::string& path);
+
+}  // namespace fenwold

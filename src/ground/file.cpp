@@ -1,0 +1,243 @@
+#include "ground/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "ground/error.h"
+
+namespace fenwold {
+namespace {
+
+FaultHook& Hook() {
+  static FaultHook hook;
+  return hook;
+}
+
+std::atomic<int> g_open_files{0};
+
+void CheckFault(FileOp op, const std::string& path, const char* what) {
+  if (Hook() && Hook()(op, path)) ThrowSystemError(EIO, what, path);
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+int OpenFileCount() { return g_open_files.load(); }
+
+bool IsOrdinaryFile(const std::string& path) {
+  if (path.empty()) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string name = std::filesystem::path(path).filename().string();
+  return !name.empty() && name.front() != '.';
+}
+
+std::int64_t FileLength(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowSystemError(errno, "reading the length of", path);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string ResolveLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current(path);
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(current, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) break;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  const fs::path resolved = fs::weakly_canonical(current, ec);
+  return ec ? current.string() : resolved.string();
+}
+
+File::File(const std::string& path, Mode mode) : path_(path) {
+  CheckFault(FileOp::Open, path, "opening");
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read:
+      flags |= O_RDONLY;
+      break;
+    case Mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::CreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL;
+      break;
+  }
+  do {
+    fd_ = ::open(path.c_str(), flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) ThrowSystemError(errno, "opening", path);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd_);
+    fd_ = -1;
+    ThrowSystemError(err, "opening", path);
+  }
+  ++g_open_files;
+}
+
+File::~File() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    --g_open_files;
+  }
+}
+
+std::int64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the length of", path_);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
+  CheckFault(FileOp::Read, path_, "reading");
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError(errno, "reading", path_);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void File::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {
+  if (ReadAt(offset, buffer, n) != n) {
+    throw Error(kErrInputPastEnd, "Input past end of file (reading " + std::to_string(n) +
+                                      " bytes at offset " + std::to_string(offset) + " of '" +
+                                      path_ + "')");
+  }
+}
+
+void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
+  CheckFault(FileOp::Write, path_, "writing");
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError(errno, "writing", path_);
+    }
+    if (put == 0) ThrowSystemError(EIO, "writing", path_);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void File::Sync() {
+  CheckFault(FileOp::Flush, path_, "flushing");
+  if (::fsync(fd_) != 0) ThrowSystemError(errno, "flushing", path_);
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  --g_open_files;
+  if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno, "closing", path_);
+}
+
+namespace {
+
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);  // best effort: the data itself is already on disk
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
+  // An existing target that may not be written stays as it is, as opening it for output would.
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+    ThrowSystemError(errno, "opening", target_);
+  }
+  std::string candidate;
+  try {
+    for (int attempt = 0; !temp_; ++attempt) {
+      candidate = target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (::lstat(candidate.c_str(), &st) == 0) continue;
+      temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
+      temp_path_ = candidate;
+    }
+  } catch (const std::exception& e) {
+    temp_path_ = candidate;
+    Rethrow(e);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  temp_.reset();
+  if (!temp_path_.empty() && !committed_) ::unlink(temp_path_.c_str());
+}
+
+void ReplacingFile::Rethrow(const std::exception& e) const {
+  const auto* error = dynamic_cast<const Error*>(&e);
+  if (error == nullptr) throw;
+  std::string description = error->description();
+  for (std::size_t at;
+       !temp_path_.empty() && (at = description.find(temp_path_)) != std::string::npos;) {
+    description.replace(at, temp_path_.size(), target_);
+  }
+  throw Error(error->number(), description);
+}
+
+void ReplacingFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
+  try {
+    temp_->WriteAt(offset, buffer, n);
+  } catch (const std::exception& e) {
+    Rethrow(e);
+  }
+}
+
+void ReplacingFile::Commit() {
+  try {
+    temp_->Sync();
+    // Keep the permissions of a file that is replaced; a new one gets the usual default.
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(target_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::chmod(temp_path_.c_str(), mode);
+    temp_->Close();
+  } catch (const std::exception& e) {
+    Rethrow(e);
+  }
+  if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    ThrowSystemError(errno, "replacing", target_);
+  }
+  committed_ = true;
+  SyncFolderOf(target_);
+}
+
+}  // namespace fenwold

@@ -1,0 +1,98 @@
+// Byte-level file access for the archive, the patch and the catalogue: RAII handles with
+// positioned reads and writes, an explicit flush to stable storage, and a seam that lets tests
+// make any open, read, write or flush fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fenwold {
+
+enum class FileOp { Open, Read, Write, Flush };
+
+// Called before every file operation; returning true makes that operation fail with EIO as if
+// the device had failed. Tests install one; nothing else does.
+using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
+void SetFaultHook(FaultHook hook);
+
+// Number of files open through File right now, for tests that check every path closes its files.
+int OpenFileCount();
+
+// The existence test of the archive check: a regular file (symbolic links followed) whose name is
+// not hidden. Folders and anything else count as not found. Opens nothing.
+bool IsOrdinaryFile(const std::string& path);
+
+// The length of a file by name, raising the file layer's error when it cannot be read.
+std::int64_t FileLength(const std::string& path);
+
+// True when both paths name the same file (also through links); false when either is missing.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The path with symbolic links followed, dangling ones included, so that the file a link names is
+// the one replaced (or created).
+std::string ResolveLinks(const std::string& path);
+
+class File {
+ public:
+  enum class Mode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file, read and write, never truncated or created
+    CreateNew,  // a new file that must not exist yet, write only
+  };
+
+  File(const std::string& path, Mode mode);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::int64_t Size() const;
+
+  // Reads up to n bytes at a 0-based offset; returns how many were read (fewer only at the end).
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t n);
+  // Reads exactly n bytes or raises "Input past end of file".
+  void ReadExactAt(std::int64_t offset, void* buffer, std::size_t n);
+  // Writes all n bytes at a 0-based offset or raises.
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
+  // Flushes written data to stable storage.
+  void Sync();
+  // Closes now and reports a failure to close; the destructor closes silently.
+  void Close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A new file that takes the place of `target` only when it is complete: it is written as a
+// temporary file in the target's folder, flushed, and renamed over the target by Commit(), which
+// then flushes the folder. Until then the target stays as it was; a ReplacingFile destroyed
+// without Commit() removes its temporary file. A replaced file keeps its permissions. Errors name
+// the target, not the temporary file.
+class ReplacingFile {
+ public:
+  // Raises the file layer's error, naming the target, when an existing target may not be written
+  // or the temporary file cannot be made.
+  explicit ReplacingFile(const std::string& target_path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  const std::string& target() const { return target_; }
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
+  // Flushes and closes the temporary file, renames it over the target and flushes the folder.
+  void Commit();
+
+ private:
+  [[noreturn]] void Rethrow(const std::exception& e) const;
+
+  std::string target_;
+  std::string temp_path_;
+  std::unique_ptr<File> temp_;
+  bool committed_ = false;
+};
+
+}  // namespace fenwold

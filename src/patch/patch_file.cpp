@@ -1,0 +1,74 @@
+#include "patch/patch_file.h"
+
+#include "ground/error.h"
+#include "patch/regions.h"
+#include "patch/transfer.h"
+
+namespace fenwold {
+
+bool HasPatchSize(const std::string& patch_path) { return FileLength(patch_path) == kPatchSize; }
+
+PatchExport::PatchExport(const std::string& gob_path, const std::string& target_path)
+    : target_(ResolveLinks(target_path)) {
+  archive_ = std::make_unique<File>(gob_path, File::Mode::Read);
+  CheckArchiveHoldsRegions(*archive_);
+  if (SameFile(gob_path, target_)) {
+    throw Error(kErrPatchIsArchive, "'" + target_path + "' is the archive itself; a patch " +
+                                        "cannot be exported onto it. Nothing was written");
+  }
+}
+
+void PatchExport::Transfer() {
+  out_ = std::make_unique<ReplacingFile>(target_);
+  const std::string image = ReadRegions(*archive_);
+  out_->WriteAt(0, image.data(), image.size());
+}
+
+void PatchExport::Commit() {
+  archive_->Close();
+  out_->Commit();
+}
+
+void ExportPatch(const std::string& gob_path, const std::string& target_path,
+                 const std::function<void()>& before_commit) {
+  PatchExport transfer(gob_path, target_path);
+  transfer.Transfer();
+  if (before_commit) before_commit();
+  transfer.Commit();
+}
+
+void ImportPatch(const std::string& patch_path, const std::string& gob_path) {
+  std::string patch(static_cast<std::size_t>(kPatchSize) + 1, '\0');
+  {
+    File file(patch_path, File::Mode::Read);
+    const std::size_t got = file.ReadAt(0, patch.data(), patch.size());
+    // One byte more than a patch tells a longer file from one of the right size.
+    if (static_cast<std::int64_t>(got) != kPatchSize) {
+      throw Error(kErrWrongFileSize, std::string(kWrongFileSizeText) + ": '" + patch_path +
+                                         "' is " + std::to_string(file.Size()) +
+                                         " bytes long, a patch exactly " +
+                                         std::to_string(kPatchSize) + ". Nothing was imported");
+    }
+    patch.resize(got);
+  }
+  File archive(gob_path, File::Mode::ReadWrite);
+  CheckArchiveHoldsRegions(archive);
+  const std::string old = ReadRegions(archive);
+  try {
+    ImportRegions(patch, archive);
+    archive.Sync();
+  } catch (const Error& failure) {
+    try {
+      ImportRegions(old, archive);
+      archive.Sync();
+    } catch (const Error& restore) {
+      throw Error(kErrRestoreFailed, failure.description() +
+                                         "; putting the archive's old bytes back failed too: " +
+                                         restore.description());
+    }
+    throw;
+  }
+  archive.Close();
+}
+
+}  // namespace fenwold

@@ -1,0 +1,49 @@
+// Whole patch operations: every check before the first byte is written, a flush before success
+// is reported, and no half-written file left behind on failure. The window's commands, the tool
+// and the tests all export and import through these.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ground/file.h"
+
+namespace fenwold {
+
+inline constexpr const char* kWrongFileSizeText = "Wrong file size";
+
+// True when the file is exactly as long as a patch; raises the file layer's error when its length
+// cannot be read.
+bool HasPatchSize(const std::string& patch_path);
+
+// Copies the archive's patch regions into `target_path`, which an existing file there is replaced
+// by only once the copy is complete and flushed. `before_commit` runs between the copy and the
+// replacing, where the window moves its focus.
+void ExportPatch(const std::string& gob_path, const std::string& target_path,
+                 const std::function<void()>& before_commit = {});
+
+// Writes a patch into the archive's regions and flushes it. The archive's length and the patch's
+// size ("Wrong file size") are checked and the whole patch is read before the first write; a
+// failed write puts the old bytes back.
+void ImportPatch(const std::string& patch_path, const std::string& gob_path);
+
+// The steps of an export, for callers that need to act between them.
+class PatchExport {
+ public:
+  // Opens the archive for reading and checks that it holds every region and that the target is
+  // not the archive itself (also through a link).
+  PatchExport(const std::string& gob_path, const std::string& target_path);
+
+  // Copies the regions into a temporary file beside the target and flushes it.
+  void Transfer();
+  // Closes the archive and puts the temporary file in the target's place.
+  void Commit();
+
+ private:
+  std::unique_ptr<File> archive_;
+  std::string target_;  // with links resolved, so the file the link names is replaced
+  std::unique_ptr<ReplacingFile> out_;
+};
+
+}  // namespace fenwold

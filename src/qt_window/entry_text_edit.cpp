@@ -1,0 +1,231 @@
+#include "qt_window/entry_text_edit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace fenwold {
+namespace {
+
+// What the document holds. A block break reads back from toRawText() as U+2029. Inserting
+// U+2029, CR, LF or CRLF makes a block break; U+FDD0/U+FDD1 (frame markers) do too.
+constexpr char16_t kParagraphBreak = 0x2029;
+constexpr char16_t kLineSeparator = 0x2028;
+constexpr char16_t kShownCr = 0x240D;
+constexpr char16_t kShownLf = 0x240A;
+constexpr char16_t kFrameStart = 0xFDD0;
+constexpr char16_t kFrameEnd = 0xFDD1;
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Entry characters of one block break.
+constexpr std::int64_t kBreakLength = 2;
+
+// Qt's word-boundary wrapping looks ahead to the next break opportunity for every line it lays
+// out, so a paragraph with a long stretch that has none (an entry with lone LFs is one paragraph,
+// and U+240A is no break opportunity) takes time quadratic in its length: a minute for 1 MB.
+// Past this length the box wraps anywhere instead, which stays linear.
+constexpr qsizetype kLongestWrappedWord = 1000;
+constexpr QTextOption::WrapMode kWordWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+bool HasLongUnbrokenRun(const QString& display) {
+  qsizetype run = 0;
+  for (const QChar c : display) {
+    if (c == u' ' || c == u'\t' || c == QChar(kParagraphBreak)) {
+      run = 0;
+    } else if (++run > kLongestWrappedWord) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+EntryTextEdit::EntryTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(kWordWrap);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves on to the next control; tab characters already in an entry are kept.
+  setTabChangesFocus(true);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (!setting_text_) emit entryTextChanged();
+  });
+}
+
+// Entry -> box. Besides the three line-break forms, characters that no code page byte gives
+// can arrive by paste; they are made safe here, so that the box never shows a line break that
+// is not a CRLF and entryLength() can count from the document's structure alone:
+// - U+2028 and U+2029 are line breaks to every other program: they become a CRLF. (Left as it
+//   is, U+2028 would show as a line break and be one character.)
+// - U+FDD0/U+FDD1 would silently become a break: they become U+FFFD, which a save reports.
+// - U+240D and U+240A pass unchanged and so read back as CR and LF: in this box the symbols
+//   always stand for the characters.
+// Every other character, NUL included, is kept.
+QString EntryTextEdit::toDisplay(std::u16string_view entry) {
+  QString display(static_cast<qsizetype>(entry.size()), Qt::Uninitialized);
+  QChar* out = display.data();
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    char16_t c = entry[i];
+    switch (c) {
+      case u'\r':
+        if (i + 1 < entry.size() && entry[i + 1] == u'\n') {
+          ++i;
+          c = kParagraphBreak;
+        } else {
+          c = kShownCr;
+        }
+        break;
+      case u'\n':
+        c = kShownLf;
+        break;
+      case kLineSeparator:
+        c = kParagraphBreak;
+        break;
+      case kFrameStart:
+      case kFrameEnd:
+        c = kReplacement;
+        break;
+      default:
+        break;
+    }
+    *out++ = QChar(c);
+  }
+  display.truncate(out - display.constData());
+  return display;
+}
+
+// Box -> entry. Total on any string: a U+2028 that reaches the document some other way (an
+// input method) stays one character and a save names it, rather than turning into bytes the box
+// did not show.
+std::u16string EntryTextEdit::fromDisplay(const QString& display) {
+  const qsizetype breaks = display.count(QChar(kParagraphBreak));
+  std::u16string entry;
+  entry.reserve(static_cast<std::size_t>(display.size() + breaks));
+  for (const QChar qc : display) {
+    switch (const char16_t c = qc.unicode()) {
+      case kParagraphBreak:
+        entry += u"\r\n";
+        break;
+      case kShownCr:
+        entry += u'\r';
+        break;
+      case kShownLf:
+        entry += u'\n';
+        break;
+      default:
+        entry += c;
+        break;
+    }
+  }
+  return entry;
+}
+
+std::u16string EntryTextEdit::entryText() const { return fromDisplay(document()->toRawText()); }
+
+std::int64_t EntryTextEdit::entryLength() const {
+  // characterCount() includes the document's final block separator, which toRawText() drops;
+  // each of the other block separators is one CRLF.
+  const QTextDocument* doc = document();
+  const std::int64_t breaks = doc->blockCount() - 1;
+  return doc->characterCount() - 1 + breaks * (kBreakLength - 1);
+}
+
+void EntryTextEdit::setEntryText(const std::u16string& text) {
+  const QString display = toDisplay(text);
+  const QTextOption::WrapMode wrap =
+      HasLongUnbrokenRun(display) ? QTextOption::WrapAnywhere : kWordWrap;
+  if (wordWrapMode() != wrap) setWordWrapMode(wrap);
+  // Only the text signal is held back: the selection, copy and undo signals stay truthful.
+  setting_text_ = true;
+  setPlainText(display);  // also clears the undo history
+  setTextCursor(QTextCursor(document()));
+  setting_text_ = false;
+  emit entryTextChanged();
+}
+
+int EntryTextEdit::documentPosition(std::int64_t entry_offset, bool after_break) const {
+  std::int64_t entry_pos = 0;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    const int text_length = block.length() - 1;
+    if (entry_offset <= entry_pos + text_length || !block.next().isValid()) {
+      return block.position() +
+             static_cast<int>(std::clamp<std::int64_t>(entry_offset - entry_pos, 0, text_length));
+    }
+    entry_pos += text_length;
+    // An offset between the CR and the LF of a break cannot be shown; it moves to one side.
+    if (entry_offset < entry_pos + kBreakLength) {
+      return block.position() + text_length + (after_break ? 1 : 0);
+    }
+    entry_pos += kBreakLength;
+  }
+  return 0;
+}
+
+void EntryTextEdit::selectEntryRange(std::int64_t start, std::int64_t length) {
+  const std::int64_t total = entryLength();
+  start = std::clamp<std::int64_t>(start, 0, total);
+  const std::int64_t end =
+      std::clamp<std::int64_t>(start + std::max<std::int64_t>(length, 0), start, total);
+  QTextCursor cursor(document());
+  cursor.setPosition(documentPosition(start, false));
+  if (end > start) cursor.setPosition(documentPosition(end, true), QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+}
+
+std::u16string EntryTextEdit::selectedEntryText() const {
+  // selectedText() is the raw document text of the selection, breaks as U+2029.
+  return fromDisplay(textCursor().selectedText());
+}
+
+void EntryTextEdit::replaceSelection(const std::u16string& text) {
+  QTextCursor cursor = textCursor();
+  if (text.empty()) {
+    if (!cursor.hasSelection()) return;
+    cursor.removeSelectedText();
+  } else {
+    const QString display = toDisplay(text);
+    if (HasLongUnbrokenRun(display)) setWordWrapMode(QTextOption::WrapAnywhere);
+    cursor.insertText(display);  // one edit, so one change signal and one undo step
+  }
+  setTextCursor(cursor);
+}
+
+QMimeData* EntryTextEdit::createMimeDataFromSelection() const {
+  auto* data = new QMimeData;
+  data->setText(QString::fromStdU16String(selectedEntryText()));
+  return data;
+}
+
+bool EntryTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source != nullptr && source->hasText();
+}
+
+void EntryTextEdit::insertFromMimeData(const QMimeData* source) {
+  if (!canInsertFromMimeData(source) || isReadOnly()) return;
+  replaceSelection(source->text().toStdU16String());
+  ensureCursorVisible();
+}
+
+void EntryTextEdit::keyPressEvent(QKeyEvent* event) {
+  // Tab reaches this handler only when no other control took the focus; it still types nothing.
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (plain && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    event->ignore();
+    return;
+  }
+  // Shift+Enter would insert U+2028, a line break that is not a CRLF: make it a plain Enter.
+  if (event->matches(QKeySequence::InsertLineSeparator)) {
+    QKeyEvent enter(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                    QStringLiteral("\r"), event->isAutoRepeat(), event->count());
+    QPlainTextEdit::keyPressEvent(&enter);
+    event->setAccepted(enter.isAccepted());
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+}  // namespace fenwold

@@ -1,0 +1,48 @@
+// The font chooser with a text colour: Qt's font dialog, which offers no colour, embedded as a
+// widget beside a colour button and a preview in that font and colour.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <cstdint>
+
+#include "commands/common_dialog.h"
+
+class QFontDialog;
+class QLabel;
+class QPushButton;
+
+namespace fenwold {
+
+class FontColorDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FontColorDialog(QWidget* parent = nullptr);
+
+  // Opens with a previous choice; one without a font name keeps the default font and colour.
+  void SetChoice(const FontChoice& choice);
+  FontChoice Choice() const;
+
+  // Whether the colour can be chosen (the effects of the font dialog).
+  void SetColorOffered(bool offered);
+
+  QFontDialog* fontDialog() const { return fonts_; }
+  QColor color() const { return color_; }
+  void setColor(const QColor& color);
+
+ private:
+  void ChooseColor();
+  void UpdatePreview();
+
+  QFontDialog* fonts_;
+  QPushButton* color_button_;
+  QLabel* preview_;
+  QColor color_ = Qt::black;
+};
+
+// 0x00BBGGRR, as the common dialog holds a colour.
+std::uint32_t ToBgr(const QColor& color);
+QColor FromBgr(std::uint32_t bgr);
+
+}  // namespace fenwold

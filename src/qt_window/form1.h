@@ -1,0 +1,124 @@
+// The editor's one window. It builds the controls at their designed places, routes every event
+// to the matching Editor command, and implements what the commands need of a window (EditorView)
+// with Qt: message boxes, the wait cursor, the entry text box, the list and the labels. Copy,
+// paste and About, which touch no file, are done here.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "commands/common_dialog.h"
+#include "commands/editor.h"
+#include "commands/view.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace fenwold {
+
+class CaptionButton;
+class EntryTextEdit;
+
+inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
+
+// A control's place and size in twips.
+struct TwipRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const TwipRect&) const = default;
+};
+
+// Device-independent pixels for a rectangle in twips; edges are rounded, so controls that meet in
+// twips meet in pixels too.
+QRect TwipsToPixels(const TwipRect& twips);
+
+class Form1 : public QWidget, public EditorView {
+  Q_OBJECT
+
+ public:
+  // `dialogs` shows the file and font dialogs of the shared common dialog.
+  Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
+        QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The Load of the window, run before it is first shown. Anything but Ok has shown its message,
+  // and the program ends.
+  Editor::LoadResult Load();
+
+  // The place and size of one of the window's controls in twips, as last placed: the designed
+  // values until the Resize places txtFile, Frame1 and cmdAbout.
+  TwipRect Twips(const QWidget* control) const;
+  // The Resize for an inner area of the given size in twips (the window's own Resize passes its
+  // client size, with no height while minimized).
+  void ResizeForm(int inner_width, int inner_height);
+
+  const Editor& editor() const { return editor_; }
+
+  // EditorView
+  MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
+                    const std::string& title) override;
+  void SetWaitCursor(bool wait) override;
+  std::u16string EntryText() const override;
+  std::int64_t EntryLength() const override;
+  void SetEntryText(std::u16string text) override;
+  void SelectEntryText(std::int64_t start, std::int64_t length) override;
+  void FocusEntryText() override;
+  void SetEntryFont(float size_points) override;
+  void SetEntryFontName(const std::string& name) override;
+  void SetEntryColor(std::uint32_t bgr) override;
+  void SetEntryItalic(bool italic) override;
+  void SetEntryBold(bool bold) override;
+  void AddListItems(const CatalogueNames& names) override;
+  std::string ListText() const override;
+  int ListIndex() const override;
+  void SetSaveEnabled(bool enabled) override;
+  void SetStatus(const std::string& text) override;
+  void SetGOBText(const std::string& text) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void Connect();
+  void Place(QWidget* control, const TwipRect& twips);
+  void ResizeFromClientArea();
+  void ChangeEntryFont(const std::function<void(QFont&)>& change);
+
+  void OnCopyClick();
+  void OnPasteClick();
+  void OnAboutClick();
+
+  CommonDialog dialog_;  // dlgCommonDialog
+  Editor editor_;
+  bool waiting_ = false;  // the wait cursor is one on/off property, not a stack
+
+  EntryTextEdit* txtFile_ = nullptr;
+  QLabel* Label2_ = nullptr;
+  QComboBox* cboFileList_ = nullptr;
+  CaptionButton* cmdSave_ = nullptr;
+  CaptionButton* cmdCopy_ = nullptr;
+  CaptionButton* cmdPaste_ = nullptr;
+  CaptionButton* cmdImport_ = nullptr;
+  CaptionButton* cmdExport_ = nullptr;
+  QFrame* Frame1_ = nullptr;
+  CaptionButton* cmdAbout_ = nullptr;
+  QLabel* Label3_ = nullptr;
+  QLineEdit* txtGOBFile_ = nullptr;
+  QPushButton* cmdGOBFile_ = nullptr;
+  QLabel* Label1_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+
+  std::unordered_map<const QWidget*, TwipRect> twips_;
+};
+
+}  // namespace fenwold

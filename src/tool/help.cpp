@@ -1,0 +1,185 @@
+#include "tool/help.h"
+
+#include <array>
+#include <utility>
+
+namespace fenwold {
+namespace {
+
+constexpr std::string_view kToolHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND [ARGUMENTS]
+
+Views and edits the configuration entries kept inside the Fenwold game archive
+(fenwold_pc.gob), and carries them between installations as patch files (*.cfg).
+
+Commands:
+  list                          print the catalogue's entry names, one per line
+  show [--raw] NAME             print the text of an entry
+  write [--raw] [--resize] NAME [FILE]
+                                replace the text of an entry with FILE or standard input
+  export PATCH                  copy the archive's patch regions into a patch file
+  import PATCH                  copy a patch file into the archive's patch regions
+  set-gob PATH                  remember PATH as the archive, for the editor and this tool
+  make-demo [--force] DIR       write a demo archive and its catalogue into DIR
+  help [COMMAND]                print this text, or the help of one command
+
+Options (before or after the command):
+  --gob PATH        the archive; by default the one chosen in the editor or with set-gob
+  --catalogue PATH  the catalogue of entry names and positions; by default List.txt in
+                    the folder that holds fenwold-cfg, where the editor looks for it
+  -h, --help        print help; 'fenwold-cfg COMMAND --help' for one command
+  --version         print the version
+
+Entry names and texts are UTF-8 on the terminal; in the archive every character is one
+byte of the Windows-1252 code page.
+
+Exit status:
+  0  success
+  1  failure or refusal, explained on standard error; a refused command changes no file
+  2  wrong call: unknown command or option, missing or extra argument
+)";
+
+constexpr std::string_view kListHelp =
+    R"(Usage: fenwold-cfg [--catalogue PATH] list
+
+Prints the name of every catalogue record in the order of the file, one per line, as
+UTF-8. Duplicate names are printed as often as they occur. Needs no archive.
+
+Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT") or cannot
+be read; 2 wrong call.
+)";
+
+constexpr std::string_view kShowHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] show [--raw] NAME
+
+Prints the text of the entry NAME: the archive bytes from the entry's catalogue position
+up to the first zero byte, as UTF-8. Line breaks are printed as they are stored and no
+newline is added. When two records carry the name, the later one counts.
+
+Options:
+  --raw   print the archive bytes themselves (Windows-1252), without the zero byte
+
+Exit status: 0 shown; 1 no archive ("Unable to locate fenwold_pc.gob File"), no
+catalogue, no record named NAME, or a read error; 2 wrong call.
+)";
+
+constexpr std::string_view kWriteHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] write [--raw] [--resize] NAME [FILE]
+
+Replaces the text of the entry NAME with the contents of FILE, or of standard input when
+FILE is missing or '-'. The text is written in place over the entry's bytes, one byte per
+character, and flushed to disk before success is reported. No zero byte is written after
+it, as in the editor.
+
+Options:
+  --raw     the input is Windows-1252 bytes, written as they are (by default it is UTF-8
+            text, each character written as its Windows-1252 byte)
+  --resize  accept a text whose length differs from the entry's current length. A shorter
+            text leaves the end of the old one after it, so the entry then reads as the
+            new text followed by that end; a longer one overwrites the entry's zero byte
+            and the bytes after it, up to its own length.
+
+Refused, with nothing written: a length different from the entry's without --resize; a
+zero byte in the input; a character that has no Windows-1252 byte (named as U+XXXX with
+its line and column); input that is not UTF-8 (without --raw); a text that would run past
+the end of the archive; a name with no record; no archive.
+
+Exit status: 0 written; 1 refused or failed (a failed write puts the old bytes back);
+2 wrong call.
+)";
+
+constexpr std::string_view kExportHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] export PATCH
+
+Copies the archive's three patch regions into the file PATCH, 220349 bytes. The patch is
+built in a temporary file beside PATCH and renamed over it only once complete and flushed,
+so an existing PATCH is either replaced whole or left as it was. Prints "Exported to PATCH".
+
+Refused, with nothing written: no archive ("Unable to locate fenwold_pc.gob File"); an
+archive too short to hold the regions (under 559079425 bytes); a PATCH that is the
+archive itself, also through a symbolic or a hard link.
+
+Exit status: 0 exported; 1 refused or failed; 2 wrong call.
+)";
+
+constexpr std::string_view kImportHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] import PATCH
+
+Copies the patch file PATCH into the archive's three patch regions; no other byte of the
+archive changes. The whole patch is read, and the archive's current region bytes kept,
+before the first byte is written; if a write fails they are put back. The archive is
+flushed before "Imported PATCH" is printed. Unlike the editor, the tool asks no question:
+running the command is the confirmation.
+
+Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.gob File");
+a patch that is not exactly 220349 bytes long ("Wrong file size"); an archive too short
+to hold the regions.
+
+Exit status: 0 imported; 1 refused or failed; 2 wrong call.
+)";
+
+constexpr std::string_view kSetGobHelp =
+    R"(Usage: fenwold-cfg set-gob PATH
+
+Remembers PATH as the archive in the per-user settings, the value that the editor's "..."
+button writes, so that the editor and every later fenwold-cfg call without --gob use it.
+Leading and trailing spaces are removed and a relative PATH is made absolute. PATH must
+name an existing file. On Linux the value is kept in $XDG_CONFIG_HOME/Fenwold/Fenwold.ini
+(by default ~/.config/Fenwold/Fenwold.ini).
+
+Exit status: 0 stored; 1 no such file ("Unable to locate fenwold_pc.gob File") or the
+settings cannot be written; 2 wrong call.
+)";
+
+constexpr std::string_view kMakeDemoHelp =
+    R"(Usage: fenwold-cfg make-demo [--force] DIR
+
+Writes a demo archive DIR/fenwold_pc.gob and its catalogue DIR/List.txt, for trying the
+editor and this tool without the game. The archive is a sparse file of 559081472 bytes
+that takes almost no disk space, with a few sample configuration entries, some inside the
+patch regions and some outside. DIR is created when missing; the output is the same on
+every run. The files of an earlier demo in DIR are replaced.
+
+Options:
+  --force   replace any existing fenwold_pc.gob and List.txt in DIR; without it, files
+            that are not from an earlier demo (a real archive, say) are left alone and
+            the command fails
+
+Example:
+  fenwold-cfg make-demo /tmp/demo
+  fenwold-cfg --gob /tmp/demo/fenwold_pc.gob --catalogue /tmp/demo/List.txt list
+
+Exit status: 0 written; 1 refused or failed; 2 wrong call.
+)";
+
+constexpr std::string_view kHelpHelp =
+    R"(Usage: fenwold-cfg help [COMMAND]
+
+Prints the help of the tool, or of COMMAND.
+
+Exit status: 0 printed; 2 no such command.
+)";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCommandHelp = {{
+    {"list", kListHelp},
+    {"show", kShowHelp},
+    {"write", kWriteHelp},
+    {"export", kExportHelp},
+    {"import", kImportHelp},
+    {"set-gob", kSetGobHelp},
+    {"make-demo", kMakeDemoHelp},
+    {"help", kHelpHelp},
+}};
+
+}  // namespace
+
+std::string_view ToolHelp() { return kToolHelp; }
+
+std::string_view CommandHelp(std::string_view command) {
+  for (const auto& [name, text] : kCommandHelp) {
+    if (name == command) return text;
+  }
+  return {};
+}
+
+}  // namespace fenwold

@@ -1,0 +1,864 @@
+// The window end to end: the real widgets on the offscreen platform, a temporary program folder
+// with its catalogue and a sparse archive, private settings, scripted file and font dialogs and
+// scripted answers to the message boxes.
+#include "qt_window/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QWheelEvent>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "dialog_catcher.h"
+#include "ground/codepage.h"
+#include "ground/file.h"
+#include "platform/qt_settings.h"
+#include "qt_window/caption_button.h"
+#include "qt_window/entry_text_edit.h"
+#include "support/fixtures.h"
+
+namespace fenwold::test {
+namespace {
+
+using Buttons = QMessageBox::StandardButtons;
+
+// Long enough to hold every patch region.
+constexpr std::int64_t kArchiveSize = 0x2152E001 + 4096;
+constexpr std::int64_t kPatchSize = 220349;
+constexpr std::int64_t kRegionAOffset = 0x187A000;  // the patch's first byte comes from here
+
+struct Entry {
+  const char* name;
+  std::int32_t position;
+  std::string text;
+};
+
+const std::string kEveryByte = AllNonZeroBytes() + "|\r\n|\r|\n|\n\r|\r\r\n|\r\n\r\n|";
+
+const Entry kEntries[] = {
+    {"alpha", 1001, "first entry"},
+    {"beta", 2001, "[Beta]\r\nkey=value\r\n"},
+    {"gamma", 3001, "third\r\nentry"},
+    {"every byte", 5001, kEveryByte},
+};
+const Entry& kBeta = kEntries[1];
+
+const ShownMessage kSaved{"Sucessfully saved", QMessageBox::Information, QMessageBox::Ok,
+                          kAppTitle};
+
+std::u16string Text(std::string_view bytes) { return DecodeCp1252(bytes); }
+
+std::string Status(std::size_t current, std::size_t opened) {
+  return std::to_string(current) + " / " + std::to_string(opened);
+}
+
+// Answers the common dialog's file and font dialogs from a script and keeps what was asked.
+class ScriptedDialogs : public CommonDialogBackend {
+ public:
+  std::deque<std::optional<std::string>> files;  // none: Cancel
+  std::deque<std::optional<FontChoice>> fonts;
+  std::vector<FileDialogRequest> file_requests;
+  std::vector<FontChoice> font_requests;
+  std::vector<bool> font_effects;
+
+  bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
+    file_requests.push_back(request);
+    if (files.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return false;
+    }
+    const std::optional<std::string> answer = files.front();
+    files.pop_front();
+    if (answer) chosen = *answer;
+    return answer.has_value();
+  }
+
+  bool RunFontDialog(FontChoice& font, bool with_effects) override {
+    font_requests.push_back(font);
+    font_effects.push_back(with_effects);
+    if (fonts.empty()) {
+      ADD_FAILURE() << "unexpected font dialog";
+      return false;
+    }
+    const std::optional<FontChoice> answer = fonts.front();
+    fonts.pop_front();
+    if (answer) font = *answer;
+    return answer.has_value();
+  }
+};
+
+class Form1Test : public ::testing::Test {
+ protected:
+  Form1Test() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(dir_.File("settings")));
+    std::string catalogue;
+    for (const Entry& entry : kEntries) {
+      catalogue += std::string("\"") + entry.name + "\"," + std::to_string(entry.position) + "\r\n";
+    }
+    WriteAll(dir_.File("List.txt"), catalogue);
+    MakeSparseFile(archive_, kArchiveSize);
+    for (const Entry& entry : kEntries) {
+      PutBytes(archive_, entry.position - 1, entry.text + std::string(1, '\0'));
+    }
+    settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, archive_);
+  }
+
+  ~Form1Test() override {
+    form_.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor was left on";
+    EXPECT_EQ(OpenFileCount(), 0) << "a file was left open";
+  }
+
+  // The window as the program makes it: built, loaded, shown and active.
+  Form1& Open() {
+    Form1& form = Make();
+    EXPECT_EQ(form.Load(), Editor::LoadResult::Ok);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    return form;
+  }
+
+  Form1& Make() {
+    form_ = std::make_unique<Form1>(settings_, dir_.path(), dialogs_);
+    return *form_;
+  }
+
+  template <class T>
+  T* Control(const char* name) const {
+    T* control = form_->findChild<T*>(QString::fromLatin1(name));
+    if (!control) ADD_FAILURE() << "no control " << name;
+    return control;
+  }
+  EntryTextEdit* Box() const { return Control<EntryTextEdit>("txtFile"); }
+  QComboBox* List() const { return Control<QComboBox>("cboFileList"); }
+  std::string StatusText() const { return Control<QLabel>("lblStatus")->text().toStdString(); }
+  void Click(const char* button) const { Control<QAbstractButton>(button)->click(); }
+  // The control that has, or gets when the window is active again, the keyboard focus.
+  QWidget* Focus() const {
+    QCoreApplication::processEvents();
+    return form_->focusWidget();
+  }
+
+  // The user picks the item with the keyboard, as a Down key from the item above it.
+  void Select(int index) {
+    List()->setCurrentIndex(index - 1);
+    QTest::keyClick(List(), Qt::Key_Down);
+    ASSERT_EQ(List()->currentIndex(), index);
+  }
+
+  // A file of the patch's size (or another), whose first byte is `first`.
+  std::string MakePatch(const char* name, std::int64_t size = kPatchSize, char first = 'P') {
+    const std::string path = dir_.File(name);
+    MakeSparseFile(path, size);
+    PutBytes(path, 0, std::string(1, first));
+    return path;
+  }
+
+  TempDir dir_;
+  const std::string archive_ = dir_.File("fenwold_pc.gob");
+  QtSettingsStore settings_;
+  ScriptedDialogs dialogs_;
+  DialogCatcher catcher_;
+  std::unique_ptr<Form1> form_;
+};
+
+// --- Start-up ---
+
+TEST_F(Form1Test, StartsWithTheWarningSelectedAndNoEntryChosen) {
+  Form1& form = Open();
+  EXPECT_EQ(Box()->entryText(), Text(kStartupWarning));
+  EXPECT_EQ(Box()->selectedEntryText(), Text(kStartupWarning));
+  EXPECT_EQ(StatusText(), "79 / 0");
+  EXPECT_EQ(QApplication::focusWidget(), Box());
+
+  QStringList names;
+  for (int i = 0; i < List()->count(); ++i) names << List()->itemText(i);
+  EXPECT_EQ(names, QStringList({"alpha", "beta", "gamma", "every byte"}));
+  EXPECT_EQ(List()->currentIndex(), -1);
+  EXPECT_TRUE(List()->currentText().isEmpty());
+  EXPECT_FALSE(List()->isEditable());
+
+  EXPECT_FALSE(Control<QPushButton>("cmdSave")->isEnabled());
+  EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->text().toStdString(), archive_);
+  EXPECT_EQ(form.windowTitle(), "Fenwold Config Editor");
+  EXPECT_EQ(form.size(), QSize(532, 422));
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+TEST_F(Form1Test, OpensCentredOnTheScreen) {
+  Form1& form = Open();
+  const QPoint centre = form.screen()->availableGeometry().center();
+  EXPECT_LE((form.geometry().center() - centre).manhattanLength(), 2);
+}
+
+TEST_F(Form1Test, WithoutACatalogueTheProgramEnds) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"no file", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"a folder of that name",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(dir_.File("List.txt"));
+    catcher_.Clear();
+    Form1& form = Make();
+    EXPECT_EQ(form.Load(), Editor::LoadResult::NoCatalogue);
+    EXPECT_EQ(catcher_.messages(),
+              std::vector<ShownMessage>(
+                  {{"Unable to find LIST.TXT", QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
+    EXPECT_FALSE(form.isVisible());
+  }
+}
+
+TEST_F(Form1Test, AMalformedCatalogueIsReportedWithItsFileAndLine) {
+  WriteAll(dir_.File("List.txt"), "alpha,1001\r\n\"beta,2001\r\n");
+  Form1& form = Make();
+  EXPECT_EQ(form.Load(), Editor::LoadResult::BadCatalogue);
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  const ShownMessage& shown = catcher_.messages()[0];
+  EXPECT_EQ(shown.text.rfind("Unable to read LIST.TXT because of\r\n", 0), 0u) << shown.text;
+  EXPECT_NE(shown.text.find(dir_.File("List.txt")), std::string::npos) << shown.text;
+  EXPECT_NE(shown.text.find("line 2"), std::string::npos) << shown.text;
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  EXPECT_EQ(shown.buttons, Buttons(QMessageBox::Ok));
+  EXPECT_EQ(shown.title, "Error");
+}
+
+// --- Viewing ---
+
+TEST_F(Form1Test, SelectingAnEntryShowsItsTextAndCounts) {
+  Open();
+  List()->setFocus();
+  Select(1);
+  EXPECT_EQ(Box()->entryText(), Text(kBeta.text));
+  EXPECT_EQ(Box()->textCursor().position(), 0);
+  EXPECT_EQ(StatusText(), Status(kBeta.text.size(), kBeta.text.size()));
+  EXPECT_EQ(Focus(), Box());
+  EXPECT_TRUE(Control<QPushButton>("cmdSave")->isEnabled());
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+TEST_F(Form1Test, AWheelOverTheListSelectsOnlyWhenTheListHasTheFocus) {
+  Open();
+  Select(1);
+  ASSERT_EQ(QApplication::focusWidget(), Box());
+  const QPoint centre = List()->rect().center();
+  QWheelEvent wheel(centre, List()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(List(), &wheel);
+  EXPECT_EQ(List()->currentIndex(), 1);
+  EXPECT_EQ(Box()->entryText(), Text(kBeta.text));
+
+  List()->setFocus();
+  QApplication::sendEvent(List(), &wheel);
+  EXPECT_EQ(List()->currentIndex(), 2);
+  EXPECT_EQ(Box()->entryText(), Text(kEntries[2].text));
+}
+
+TEST_F(Form1Test, SelectingWithoutAnArchiveReportsAndChangesNothing) {
+  settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, "");
+  Open();
+  List()->setFocus();
+  Select(2);
+  EXPECT_EQ(catcher_.messages(),
+            std::vector<ShownMessage>(
+                {{"Unable to view because of\r\nUnable to locate fenwold_pc.gob File",
+                  QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
+  ASSERT_EQ(catcher_.moments().size(), 1u);
+  EXPECT_FALSE(catcher_.moments()[0].wait_cursor);
+  EXPECT_EQ(catcher_.moments()[0].open_files, 0);
+  EXPECT_EQ(Box()->entryText(), Text(kStartupWarning));
+  EXPECT_EQ(StatusText(), "79 / 0");
+  EXPECT_FALSE(Control<QPushButton>("cmdSave")->isEnabled());
+  EXPECT_EQ(List()->currentIndex(), 2);
+  EXPECT_EQ(Focus(), List());
+}
+
+// --- Saving ---
+
+TEST_F(Form1Test, SavingAnUnchangedEntryLeavesTheArchiveAsItWas) {
+  Open();
+  Select(1);
+  const std::string before = Digest(archive_);
+  List()->setFocus();
+  Click("cmdSave");
+  EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({kSaved}));
+  EXPECT_FALSE(catcher_.moments()[0].wait_cursor);
+  EXPECT_EQ(catcher_.moments()[0].open_files, 0);
+  EXPECT_EQ(Digest(archive_), before);
+  EXPECT_EQ(Focus(), Box());
+}
+
+TEST_F(Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
+  Open();
+  Select(3);
+  EXPECT_EQ(Box()->entryText(), Text(kEveryByte));
+  EXPECT_EQ(StatusText(), Status(kEveryByte.size(), kEveryByte.size()));
+  const std::string before = Digest(archive_);
+  Click("cmdSave");
+  EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({kSaved}));
+  EXPECT_EQ(Digest(archive_), before);
+}
+
+TEST_F(Form1Test, AChangedLengthIsConfirmedBeforeSaving) {
+  const ShownMessage question{"Are you sure to save changes Inequal File Size",
+                              QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, kAppTitle};
+  struct Case {
+    const char* what;
+    void (*edit)(QWidget* box);
+    std::string typed;  // the entry text after the edit
+    QMessageBox::StandardButton answer;
+  };
+  const auto shorten = [](QWidget* box) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "[B]");
+  };
+  const auto lengthen = [](QWidget* box) {
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box, "more=1");
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  const Case cases[] = {
+      {"shorter, Yes", shorten, "[B]", QMessageBox::Yes},
+      {"shorter, No", shorten, "[B]", QMessageBox::No},
+      {"longer, Yes", lengthen, kBeta.text + "more=1\r\n", QMessageBox::Yes},
+      {"longer, No", lengthen, kBeta.text + "more=1\r\n", QMessageBox::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBytes(archive_, kBeta.position - 1, kBeta.text + std::string(16, '\0'));
+    Open();
+    Select(1);
+    c.edit(Box());
+    ASSERT_EQ(Box()->entryText(), Text(c.typed));
+    EXPECT_EQ(StatusText(), Status(c.typed.size(), kBeta.text.size()));
+    const std::string before = Digest(archive_);
+    catcher_.Answer({c.answer});
+    Click("cmdSave");
+
+    if (c.answer == QMessageBox::Yes) {
+      EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question, kSaved}));
+      // Exactly the text's bytes are written; the rest of a longer old text stays after them.
+      std::string expected = c.typed;
+      if (c.typed.size() < kBeta.text.size()) expected += kBeta.text.substr(c.typed.size());
+      EXPECT_EQ(GetBytes(archive_, kBeta.position - 1, expected.size() + 1),
+                expected + std::string(1, '\0'));
+    } else {
+      EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question}));
+      EXPECT_EQ(Digest(archive_), before);
+    }
+    EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::Yes);
+    EXPECT_FALSE(catcher_.moments()[0].wait_cursor);
+    EXPECT_EQ(catcher_.moments()[0].open_files, 0);
+    // The opened count is the one read, until the entry is read again.
+    EXPECT_EQ(StatusText(), Status(c.typed.size(), kBeta.text.size()));
+    catcher_.Clear();
+  }
+}
+
+TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOpen) {
+  Open();
+  Select(1);
+  const std::string before = Digest(archive_);
+  List()->setFocus();
+  const std::string archive = archive_;
+  SetFaultHook([archive](FileOp op, const std::string& path) {
+    return op == FileOp::Write && path == archive;
+  });
+  Click("cmdSave");
+  SetFaultHook(nullptr);
+
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  const ShownMessage& shown = catcher_.messages()[0];
+  const std::string head = "Unable to save because of the following error\r\n";
+  const std::string tail = "\r\n\r\nMake sure that the gob file is not opened by other programs";
+  EXPECT_EQ(shown.text.rfind(head, 0), 0u) << shown.text;
+  ASSERT_GT(shown.text.size(), head.size() + tail.size());
+  EXPECT_EQ(shown.text.substr(shown.text.size() - tail.size()), tail);
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  EXPECT_EQ(shown.buttons, Buttons(QMessageBox::Ok));
+  EXPECT_EQ(shown.title, kAppTitle);
+  EXPECT_TRUE(catcher_.moments()[0].wait_cursor);
+  EXPECT_EQ(catcher_.moments()[0].open_files, 1);
+
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(OpenFileCount(), 0);
+  EXPECT_EQ(Digest(archive_), before);
+  EXPECT_EQ(Focus(), List());
+}
+
+// --- Choosing the archive ---
+
+TEST_F(Form1Test, ChoosingTheArchiveShowsItAndStoresItTrimmed) {
+  Open();
+  const std::string chosen = "  " + dir_.File("other.gob") + " ";
+  dialogs_.files = {chosen};
+  Click("cmdGOBFile");
+
+  ASSERT_EQ(dialogs_.file_requests.size(), 1u);
+  const FileDialogRequest& asked = dialogs_.file_requests[0];
+  EXPECT_EQ(asked.kind, FileDialogRequest::Kind::Open);
+  EXPECT_EQ(asked.title, "Select the file to Import");
+  EXPECT_EQ(asked.filter_description, "Fenwold GOB File");
+  EXPECT_EQ(asked.filter_pattern, "*.gob");
+  EXPECT_TRUE(asked.must_exist);
+  EXPECT_TRUE(asked.file_name.empty()) << "not prefilled from the settings";
+
+  EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->text().toStdString(), chosen);
+  EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->cursorPosition(), 0) << "the path's start shows";
+  EXPECT_EQ(form_->editor().gob_path(), chosen);
+  EXPECT_EQ(settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey), dir_.File("other.gob"));
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+TEST_F(Form1Test, CancellingTheChooserChangesNothing) {
+  Open();
+  dialogs_.files = {std::nullopt};
+  Click("cmdGOBFile");
+  EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->text().toStdString(), archive_);
+  EXPECT_EQ(settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey), archive_);
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+// --- Export and import ---
+
+TEST_F(Form1Test, ExportWritesThePatchAndReportsItsPath) {
+  PutBytes(archive_, kRegionAOffset, "X");
+  Open();
+  const std::string patch = dir_.File("out.cfg");
+  dialogs_.files = {patch};
+  Click("cmdExport");
+
+  EXPECT_EQ(catcher_.messages(),
+            std::vector<ShownMessage>({{"Exported to \r\n" + patch, QMessageBox::Information,
+                                        QMessageBox::Ok, kAppTitle}}));
+  EXPECT_EQ(SizeOf(patch), kPatchSize);
+  EXPECT_EQ(GetBytes(patch, 0, 1), "X");
+  ASSERT_EQ(dialogs_.file_requests.size(), 1u);
+  const FileDialogRequest& asked = dialogs_.file_requests[0];
+  EXPECT_EQ(asked.kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(asked.title, "Select the file to Import");
+  EXPECT_EQ(asked.init_dir, dir_.path());
+  EXPECT_TRUE(asked.overwrite_prompt);
+  EXPECT_EQ(asked.filter_description, "Fenwold Config file");
+  EXPECT_EQ(asked.filter_pattern, "*.cfg");
+}
+
+TEST_F(Form1Test, ImportAsksAndWritesThePatchIntoTheArchive) {
+  Open();
+  const std::string patch = MakePatch("in.cfg");
+  dialogs_.files = {patch};
+  catcher_.Answer({QMessageBox::Yes});
+  Click("cmdImport");
+
+  // The lone carriage return of the question shows as a line break.
+  EXPECT_EQ(catcher_.messages(),
+            std::vector<ShownMessage>(
+                {{"Are you sure you want to import\r\nin.cfg", QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No, "Confirm"},
+                 {"Imported \r\n" + patch, QMessageBox::Information, QMessageBox::Ok, kAppTitle}}));
+  EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::Yes);
+  EXPECT_EQ(GetBytes(archive_, kRegionAOffset, 1), "P");
+  EXPECT_EQ(dialogs_.file_requests[0].kind, FileDialogRequest::Kind::Open);
+  EXPECT_TRUE(dialogs_.file_requests[0].must_exist);
+}
+
+TEST_F(Form1Test, ImportRefusedOrDeclinedLeavesTheArchiveAlone) {
+  struct Case {
+    const char* what;
+    std::int64_t size;
+    std::vector<QMessageBox::StandardButton> answers;
+    std::vector<ShownMessage> shown;
+  };
+  const ShownMessage wrong_size{"Wrong file size", QMessageBox::Critical, QMessageBox::Ok,
+                                kAppTitle};
+  const Case cases[] = {
+      {"one byte short", kPatchSize - 1, {}, {wrong_size}},
+      {"one byte long", kPatchSize + 1, {}, {wrong_size}},
+      {"answered No",
+       kPatchSize,
+       {QMessageBox::No},
+       {{"Are you sure you want to import\r\nin.cfg", QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, "Confirm"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    const std::string patch = MakePatch("in.cfg", c.size);
+    const std::string before = Digest(archive_);
+    dialogs_.files = {patch};
+    for (const auto answer : c.answers) catcher_.Answer({answer});
+    Click("cmdImport");
+    EXPECT_EQ(catcher_.messages(), c.shown);
+    EXPECT_EQ(Digest(archive_), before);
+    catcher_.Clear();
+  }
+}
+
+TEST_F(Form1Test, CancellingAPatchDialogIsReportedAsAnError) {
+  struct Case {
+    const char* button;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"cmdExport", "Cancel was selected."},
+      {"cmdImport", "Failed to import because of\r\nCancel was selected."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    dialogs_.files = {std::nullopt};
+    Click(c.button);
+    EXPECT_EQ(
+        catcher_.messages(),
+        std::vector<ShownMessage>({{c.text, QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
+    EXPECT_EQ(catcher_.moments()[0].open_files, 0);
+    catcher_.Clear();
+  }
+}
+
+TEST_F(Form1Test, ExportRereadsOnlyALaterEntryAndImportAnySelectedOne) {
+  struct Case {
+    const char* what;
+    const char* button;
+    int index;
+    bool rereads;
+  };
+  const Case cases[] = {
+      {"export, first entry", "cmdExport", 0, false},
+      {"export, later entry", "cmdExport", 2, true},
+      {"import, first entry", "cmdImport", 0, true},
+      {"import, later entry", "cmdImport", 2, true},
+  };
+  const std::string patch = MakePatch("in.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    Select(c.index);
+    const std::string& entry = kEntries[c.index].text;
+    QTest::keyClicks(Box(), "#");  // an unsaved edit at the start
+    ASSERT_EQ(Box()->entryText(), Text("#" + entry));
+    if (std::string(c.button) == "cmdExport") {
+      dialogs_.files = {dir_.File("out.cfg")};
+    } else {
+      dialogs_.files = {patch};
+      catcher_.Answer({QMessageBox::Yes});
+    }
+    Click(c.button);
+    if (c.rereads) {
+      EXPECT_EQ(Box()->entryText(), Text(entry));
+      EXPECT_EQ(StatusText(), Status(entry.size(), entry.size()));
+    } else {
+      EXPECT_EQ(Box()->entryText(), Text("#" + entry));
+      EXPECT_EQ(StatusText(), Status(entry.size() + 1, entry.size()));
+    }
+    EXPECT_EQ(Focus(), Box());
+    catcher_.Clear();
+  }
+}
+
+// --- Copy, paste, About ---
+
+TEST_F(Form1Test, CopyPutsTheSelectedEntryTextOnTheClipboard) {
+  struct Case {
+    const char* what;
+    std::int64_t start, length;
+    std::u16string copied;
+  };
+  const Case cases[] = {
+      {"a selection over a line break", 5, 5, u"]\r\nke"},
+      {"nothing selected", 3, 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    Select(1);
+    Box()->selectEntryRange(c.start, c.length);
+    List()->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    Click("cmdCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), c.copied);
+    EXPECT_EQ(Focus(), Box());
+  }
+}
+
+TEST_F(Form1Test, PasteReplacesTheSelectionWithTheClipboardText) {
+  struct Case {
+    const char* what;
+    std::optional<QString> clipboard;  // none: no text at all
+    std::int64_t start, length;
+    std::string result;
+  };
+  const std::string& beta = kBeta.text;  // "[Beta]\r\nkey=value\r\n"
+  const Case cases[] = {
+      {"over a selection", "X\r\nY", 0, 6, "X\r\nY" + beta.substr(6)},
+      {"at the caret", "Z", 6, 0, "[Beta]Z" + beta.substr(6)},
+      {"lone line breaks kept", "a\rb\nc", 0, 0, "a\rb\nc" + beta},
+      {"no text removes the selection", std::nullopt, 0, 8, beta.substr(8)},
+      {"no text and no selection", std::nullopt, 3, 0, beta},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    Select(1);
+    if (c.clipboard) {
+      QGuiApplication::clipboard()->setText(*c.clipboard);
+    } else {
+      QGuiApplication::clipboard()->clear();
+    }
+    Box()->selectEntryRange(c.start, c.length);
+    List()->setFocus();
+    Click("cmdPaste");
+    EXPECT_EQ(Box()->entryText(), Text(c.result));
+    EXPECT_EQ(StatusText(), Status(c.result.size(), beta.size()));
+    EXPECT_EQ(Focus(), Box());
+  }
+}
+
+TEST_F(Form1Test, AboutShowsFiveLines) {
+  Open();
+  Click("cmdAbout");
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  const ShownMessage& about = catcher_.messages()[0];
+  EXPECT_EQ(about.icon, QMessageBox::Information);
+  EXPECT_EQ(about.buttons, Buttons(QMessageBox::Ok));
+  EXPECT_EQ(about.title, kAppTitle);
+  const QStringList lines = QString::fromStdString(about.text).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 5) << about.text;
+  EXPECT_TRUE(lines[0].contains("Fenwold Config File Editor Version 2")) << about.text;
+  EXPECT_TRUE(lines[1].contains("@example.org")) << about.text;
+  EXPECT_TRUE(lines[2].isEmpty());
+  EXPECT_TRUE(lines[3].contains("latest news and downloads")) << about.text;
+  EXPECT_EQ(lines[4], "https://www.example.org/");
+}
+
+// --- The font chooser ---
+
+TEST_F(Form1Test, TheFontChoiceIsAppliedWithoutItsEffects) {
+  Open();
+  const FontChoice choice{"DejaVu Serif", 14.5f, true, true, true, true, 0x00336699};
+  dialogs_.fonts = {choice, std::nullopt};
+  QTest::mouseClick(Control<QLabel>("Label3"), Qt::LeftButton);
+
+  const QFont font = Box()->font();
+  EXPECT_EQ(font.family(), "DejaVu Serif");
+  EXPECT_EQ(font.pointSizeF(), 14.5);
+  EXPECT_TRUE(font.bold());
+  EXPECT_TRUE(font.italic());
+  EXPECT_FALSE(font.underline());
+  EXPECT_FALSE(font.strikeOut());
+  EXPECT_EQ(Box()->palette().color(QPalette::Text), QColor(0x99, 0x66, 0x33));
+  ASSERT_EQ(dialogs_.font_effects.size(), 1u);
+  EXPECT_TRUE(dialogs_.font_effects[0]);
+
+  // Cancel the second time: it opened with the first choice and changes nothing.
+  QTest::mouseClick(Control<QLabel>("Label3"), Qt::LeftButton);
+  ASSERT_EQ(dialogs_.font_requests.size(), 2u);
+  EXPECT_EQ(dialogs_.font_requests[1].name, "DejaVu Serif");
+  EXPECT_EQ(dialogs_.font_requests[1].color, 0x00336699u);
+  EXPECT_EQ(Box()->font(), font);
+  EXPECT_EQ(Box()->palette().color(QPalette::Text), QColor(0x99, 0x66, 0x33));
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+// --- Layout ---
+
+TEST_F(Form1Test, ControlsStartAtTheirDesignedPlaces) {
+  struct Case {
+    const char* name;
+    TwipRect twips;
+  };
+  const Case cases[] = {
+      {"txtFile", {600, 1440, 4215, 2415}},   {"Label2", {120, 240, 375, 255}},
+      {"cboFileList", {600, 240, 3495, 315}}, {"cmdSave", {4200, 120, 615, 495}},
+      {"cmdCopy", {4920, 120, 615, 495}},     {"cmdPaste", {5520, 120, 615, 495}},
+      {"cmdImport", {6360, 120, 735, 495}},   {"cmdExport", {7080, 120, 735, 495}},
+      {"Frame1", {120, 5520, 6615, 495}},     {"cmdAbout", {6960, 5640, 855, 375}},
+      {"Label3", {0, 720, 375, 255}},         {"txtGOBFile", {480, 720, 6855, 285}},
+      {"cmdGOBFile", {7440, 690, 375, 330}},  {"Label1", {240, 120, 2295, 255}},
+      {"lblStatus", {2760, 120, 1935, 255}},
+  };
+  Form1& form = Make();  // not shown yet: no Resize has run
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QWidget* control = Control<QWidget>(c.name);
+    EXPECT_EQ(form.Twips(control), c.twips);
+    EXPECT_EQ(control->geometry(), TwipsToPixels(c.twips));
+  }
+  EXPECT_EQ(Control<QWidget>("Label1")->parentWidget(), Control<QWidget>("Frame1"));
+  EXPECT_EQ(Control<QWidget>("lblStatus")->parentWidget(), Control<QWidget>("Frame1"));
+  // 50 twips are 3.33 pixels; 50 + 7930 twips end at the inner area's right edge, 532 pixels.
+  EXPECT_EQ(TwipsToPixels({50, 1080, 7930, 4730}), QRect(3, 72, 529, 315));
+}
+
+TEST_F(Form1Test, TheResizePlacesEachControlOnItsOwn) {
+  const TwipRect design_text{600, 1440, 4215, 2415};
+  struct Case {
+    const char* what;
+    int width, height;
+    TwipRect text, frame, about;
+  };
+  const Case cases[] = {
+      {"opening size",
+       7980,
+       6330,
+       {50, 1080, 7930, 4730},
+       {50, 5810, 6615, 495},
+       {6765, 5880, 855, 375}},
+      {"minimized", 0, 0, design_text, {50, 3495, 6615, 495}, {6765, 3565, 855, 375}},
+      {"lower than 1600", 7980, 1599, design_text, {50, 3495, 6615, 495}, {6765, 3565, 855, 375}},
+      {"narrower than 50", 49, 6330, design_text, {50, 3495, 6615, 495}, {6765, 3565, 855, 375}},
+      {"exactly 1600 high",
+       7980,
+       1600,
+       {50, 1080, 7930, 0},
+       {50, 1080, 6615, 495},
+       {6765, 1150, 855, 375}},
+      {"exactly 50 wide",
+       50,
+       6330,
+       {50, 1080, 0, 4730},
+       {50, 5810, 6615, 495},
+       {6765, 5880, 855, 375}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& form = Make();
+    form.ResizeForm(c.width, c.height);
+    EXPECT_EQ(form.Twips(Box()), c.text);
+    EXPECT_EQ(form.Twips(Control<QWidget>("Frame1")), c.frame);
+    EXPECT_EQ(form.Twips(Control<QWidget>("cmdAbout")), c.about);
+    EXPECT_EQ(Box()->geometry(), TwipsToPixels(c.text));
+    EXPECT_EQ(Control<QWidget>("cmdAbout")->geometry(), TwipsToPixels(c.about));
+  }
+}
+
+TEST_F(Form1Test, TheWindowRunsTheResizeWhenShownSizedMinimizedAndRestored) {
+  Form1& form = Open();
+  const TwipRect opening{50, 1080, 7930, 4730};
+  EXPECT_EQ(form.Twips(Box()), opening);
+  EXPECT_EQ(Box()->geometry(), QRect(3, 72, 529, 315));
+  EXPECT_EQ(Control<QWidget>("Frame1")->geometry(), QRect(3, 387, 441, 33));
+  EXPECT_EQ(Control<QWidget>("cmdAbout")->geometry(), QRect(451, 392, 57, 25));
+
+  form.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Twips(Box()), opening);
+  EXPECT_EQ(form.Twips(Control<QWidget>("Frame1")), (TwipRect{50, 5810, 6615, 495}));
+  form.showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Twips(Box()), opening);
+
+  form.resize(600, 500);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.size() == QSize(600, 500); }));
+  EXPECT_EQ(form.Twips(Box()), (TwipRect{50, 1080, 8950, 5900}));
+  EXPECT_EQ(form.Twips(Control<QWidget>("cmdAbout")), (TwipRect{6765, 7050, 855, 375}));
+}
+
+TEST_F(Form1Test, ControlsLookAsDesigned) {
+  Form1& form = Open();
+  EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+  for (const char* name : {"cmdSave", "cmdCopy", "cmdPaste"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Control<CaptionButton>(name)->picture().size(), QSize(16, 16));
+  }
+  EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), "Copies the current selected text");
+  EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), "Pastes the text");
+  EXPECT_EQ(Control<QWidget>("cmdGOBFile")->toolTip(), "Select GOB file");
+  const QFont dots = Control<QWidget>("cmdGOBFile")->font();
+  EXPECT_EQ(dots.family(), "Arial Black");
+  EXPECT_EQ(dots.pointSizeF(), 11.25);
+  EXPECT_EQ(dots.weight(), QFont::Normal);
+  EXPECT_TRUE(Control<QLineEdit>("txtGOBFile")->isReadOnly());
+  EXPECT_EQ(Box()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// --- Keyboard ---
+
+TEST_F(Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
+  Open();
+  Select(0);  // enables cmdSave
+  ASSERT_EQ(QApplication::focusWidget(), Box());
+  QStringList visited;
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(visited, QStringList({"cboFileList", "cmdSave", "cmdCopy", "cmdPaste", "cmdImport",
+                                  "cmdExport", "cmdAbout", "txtGOBFile", "cmdGOBFile", "txtFile"}));
+}
+
+TEST_F(Form1Test, LabelAccessKeysMoveTheFocus) {
+  Open();
+  const std::pair<Qt::Key, const char*> cases[] = {{Qt::Key_L, "cboFileList"},
+                                                   {Qt::Key_G, "txtGOBFile"}};
+  for (const auto& [key, target] : cases) {
+    SCOPED_TRACE(target);
+    QTest::keyClick(&*form_, key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(target));
+  }
+}
+
+TEST_F(Form1Test, ButtonAccessKeysClickTheirButtons) {
+  Open();
+  Select(0);
+  const std::pair<Qt::Key, const char*> cases[] = {
+      {Qt::Key_S, "cmdSave"},   {Qt::Key_C, "cmdCopy"},   {Qt::Key_P, "cmdPaste"},
+      {Qt::Key_I, "cmdImport"}, {Qt::Key_E, "cmdExport"}, {Qt::Key_A, "cmdAbout"},
+  };
+  QStringList clicked;
+  for (const auto& [key, name] : cases) {
+    auto* button = Control<QAbstractButton>(name);
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [&clicked, button] { clicked << button->objectName(); });
+  }
+  dialogs_.files = {std::nullopt, std::nullopt};  // Import and Export are cancelled
+  for (const auto& [key, name] : cases) {
+    SCOPED_TRACE(name);
+    clicked.clear();
+    // A closed message box need not hand the activation back on this platform.
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*form_));
+    QTest::keyClick(&*form_, key, Qt::AltModifier);
+    // A button's access key animates the click, which lands a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }));
+    EXPECT_EQ(clicked, QStringList({name}));
+  }
+}
+
+// --- The wait cursor ---
+
+TEST_F(Form1Test, TheWaitCursorIsOneSwitchNotAStack) {
+  Form1& form = Open();
+  QApplication::setOverrideCursor(Qt::CrossCursor);
+  form.SetWaitCursor(false);  // not showing: harmless
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+  form.SetWaitCursor(true);
+  form.SetWaitCursor(true);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  form.SetWaitCursor(false);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+}  // namespace fenwold::test

@@ -1,0 +1,738 @@
+// fenwold-cfg's commands run in-process against archives and catalogues in a temporary folder.
+#include "tool/cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <streambuf>
+
+#include "ground/error.h"
+#include "patch/regions.h"
+#include "support/fixtures.h"
+#include "tool/demo.h"
+
+namespace fenwold {
+namespace {
+
+using test::AllNonZeroBytes;
+using test::Digest;
+using test::Exists;
+using test::GetBytes;
+using test::MakeSparseFile;
+using test::PutBytes;
+using test::ReadAll;
+using test::SizeOf;
+using test::TempDir;
+using test::WriteAll;
+
+constexpr const char* kGobMissing = "fenwold-cfg: Unable to locate fenwold_pc.gob File\n";
+
+class MemorySettings : public SettingsStore {
+ public:
+  std::string Read(const std::string& app, const std::string& section,
+                   const std::string& key) override {
+    const auto it = values.find(app + "/" + section + "/" + key);
+    return it == values.end() ? std::string() : it->second;
+  }
+  void Write(const std::string& app, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    if (read_only) throw Error(kErrPathAccess, "Unable to write the setting (read-only store)");
+    values[app + "/" + section + "/" + key] = value;
+  }
+  std::string Gob() { return Read(kSettingsApp, kSettingsSection, kSettingsKey); }
+
+  std::map<std::string, std::string> values;
+  bool read_only = false;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::set<std::string> FolderListing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    names.insert(item.path().filename().string());
+  }
+  return names;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // The temporary folder stands in for the program's folder, so List.txt in it is the default.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const CliEnvironment env{settings_, dir_.path()};
+    const int status = RunCli(args, in, out, err, env);
+    return {status, out.str(), err.str()};
+  }
+  // The same on the test archive, named with --gob.
+  Outcome RunOn(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--gob", gob_});
+    return Run(args, input);
+  }
+
+  TempDir dir_;
+  MemorySettings settings_;
+  const std::string gob_ = dir_.File("fenwold_pc.gob");
+  const std::string catalogue_ = dir_.File("List.txt");
+};
+
+// ---------------------------------------------------------------------------------------------
+// Entries: list, show, write
+
+class EntryTest : public CliTest {
+ protected:
+  static constexpr std::int64_t kArchiveSize = 64 * 1024;
+
+  void SetUp() override { MakeSparseFile(gob_, kArchiveSize); }
+
+  // Puts `text` and its terminator at a 1-based position and a record for it in the catalogue.
+  // `field` is the name as written in the file (quoted where it holds a comma).
+  void AddEntry(const std::string& field, std::int64_t position, const std::string& text) {
+    PutBytes(gob_, position - 1, text + '\0');
+    records_ += field + "," + std::to_string(position) + "\r\n";
+    WriteAll(catalogue_, records_);
+  }
+
+  std::string records_;
+};
+
+TEST_F(EntryTest, ListPrintsNamesInFileOrderAsUtf8WithoutNeedingAnArchive) {
+  WriteAll(catalogue_,
+           "Zeta,1\r\n\"Controls, Player 1\",2\r\n  Caf\xE9,3\nZeta,4\r\nzeta,5\r\n\x80uro,6");
+  const Outcome r = Run({"list"});  // no --gob and nothing in the settings
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(r.out, "Zeta\nControls, Player 1\nCaf\xC3\xA9\nZeta\nzeta\n\xE2\x82\xACuro\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EntryTest, ShowConvertsEachByteThroughTheCodePage) {
+  const struct {
+    unsigned char byte;
+    const char* utf8;
+  } cases[] = {
+      {0x01, "\x01"},         {'A', "A"},
+      {0x7F, "\x7F"},         {0x80, "\xE2\x82\xAC"},  // euro sign
+      {0x81, "\xC2\x81"},     {0x8D, "\xC2\x8D"},
+      {0x8F, "\xC2\x8F"},     {0x90, "\xC2\x90"},
+      {0x92, "\xE2\x80\x99"}, {0x9D, "\xC2\x9D"},
+      {0x9F, "\xC5\xB8"},     {0xA0, "\xC2\xA0"},  // Y with diaeresis, no-break space
+      {0xE9, "\xC3\xA9"},     {0xFF, "\xC3\xBF"},
+  };
+  std::int64_t position = 1;
+  for (const auto& c : cases) {
+    AddEntry("byte " + std::to_string(c.byte), position, std::string(1, static_cast<char>(c.byte)));
+    position += 2;
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byte);
+    const std::string name = "byte " + std::to_string(c.byte);
+    EXPECT_EQ(RunOn({"show", name}).out, c.utf8);
+    EXPECT_EQ(RunOn({"show", "--raw", name}).out, std::string(1, static_cast<char>(c.byte)));
+  }
+}
+
+TEST_F(EntryTest, EveryByteValueSurvivesShowAndWriteBack) {
+  PutBytes(gob_, 99, "X");  // the byte before the entry
+  AddEntry("All", 101, AllNonZeroBytes());
+  PutBytes(gob_, 101 + 255, "Y");  // the byte after its terminator
+  const std::string before = Digest(gob_);
+
+  const Outcome raw = RunOn({"show", "--raw", "All"});
+  EXPECT_EQ(raw.out, AllNonZeroBytes());
+  const Outcome text = RunOn({"show", "All"});
+  ASSERT_EQ(text.status, kExitSuccess) << text.err;
+
+  EXPECT_EQ(RunOn({"write", "All"}, text.out).status, kExitSuccess);
+  EXPECT_EQ(Digest(gob_), before);
+  EXPECT_EQ(RunOn({"write", "--raw", "All"}, raw.out).status, kExitSuccess);
+  EXPECT_EQ(Digest(gob_), before);
+}
+
+TEST_F(EntryTest, LineBreaksPassThroughAsStored) {
+  const std::vector<std::string> forms = {"a\r\nb",   "a\nb",  "a\rb",    "a\n\rb",
+                                          "\r\n\r\n", "end\r", "\nstart", "x\r\r\ny"};
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    AddEntry("form " + std::to_string(i), 1 + 16 * static_cast<std::int64_t>(i), forms[i]);
+  }
+  const std::string before = Digest(gob_);
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "form " + std::to_string(i);
+    EXPECT_EQ(RunOn({"show", name}).out, forms[i]);
+    EXPECT_EQ(RunOn({"show", "--raw", name}).out, forms[i]);
+    EXPECT_EQ(RunOn({"write", name}, forms[i]).status, kExitSuccess);
+  }
+  EXPECT_EQ(Digest(gob_), before);
+}
+
+TEST_F(EntryTest, ShowEndsAtTheTerminatorOrTheArchiveEnd) {
+  AddEntry("Empty", 10, "");
+  AddEntry("Followed", 20, "first");
+  PutBytes(gob_, 20 + 5, "second\0");  // right after the terminator
+  PutBytes(gob_, kArchiveSize - 5, "tail!");
+  records_ += "Unterminated," + std::to_string(kArchiveSize - 4) + "\r\n";
+  WriteAll(catalogue_, records_);
+
+  const Outcome empty = RunOn({"show", "Empty"});
+  EXPECT_EQ(empty.status, kExitSuccess);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(RunOn({"show", "Followed"}).out, "first");
+  EXPECT_EQ(RunOn({"show", "--raw", "Unterminated"}).out, "tail!");
+}
+
+TEST_F(EntryTest, NamesAreFoundAsListed) {
+  AddEntry("\"Controls, Player 1\"", 100, "[Controls]\r\nJump=Space\r\n");
+  AddEntry("Caf\xE9", 200, "[Caf\xE9]");
+  AddEntry("cafe", 300, "lower case");
+  EXPECT_EQ(RunOn({"show", "Controls, Player 1"}).out, "[Controls]\r\nJump=Space\r\n");
+  EXPECT_EQ(RunOn({"show", "Caf\xC3\xA9"}).out, "[Caf\xC3\xA9]");
+  EXPECT_EQ(RunOn({"show", "cafe"}).out, "lower case");
+}
+
+TEST_F(EntryTest, WriteStoresWindows1252BytesInPlace) {
+  PutBytes(gob_, 98, "<");
+  AddEntry("Player", 100, "Name=Rene\r\nCity=Koln\r\nCoin=E\r\n");
+  PutBytes(gob_, 130, ">");  // the byte after the terminator
+
+  const std::string text = "Name=Ren\xC3\xA9\r\nCity=K\xC3\xB6ln\r\nCoin=\xE2\x82\xAC\r\n";
+  const Outcome r = RunOn({"write", "Player"}, text);
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(r.out, "Sucessfully saved\n");
+  EXPECT_EQ(GetBytes(gob_, 98, 33),
+            std::string("<Name=Ren\xE9\r\nCity=K\xF6ln\r\nCoin=\x80\r\n") + '\0' + ">");
+  EXPECT_EQ(RunOn({"show", "Player"}).out, text);
+}
+
+TEST_F(EntryTest, WriteTakesTheTextFromAFileOrStandardInput) {
+  AddEntry("Sound", 100, "Volume=80");
+  const std::string file = dir_.File("new.txt");
+  WriteAll(file, "Volume=10");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* expected;
+  } cases[] = {
+      {{"write", "Sound", file}, "Volume=99", "Volume=10"},
+      {{"write", "Sound", "-"}, "Volume=20", "Volume=20"},
+      {{"write", "Sound"}, "Volume=30", "Volume=30"},
+      {{"write", "--raw", "Sound", file}, "", "Volume=10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome r = RunOn(c.args, c.input);
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(RunOn({"show", "Sound"}).out, c.expected);
+  }
+}
+
+TEST_F(EntryTest, ResizeWritesOverTheOldBytesWithoutATerminator) {
+  // A shorter text leaves the rest of the old one; a longer one runs over the terminator.
+  AddEntry("Long", 100, "abcdefgh");
+  EXPECT_EQ(RunOn({"write", "--resize", "Long"}, "XYZ").status, kExitSuccess);
+  EXPECT_EQ(RunOn({"show", "Long"}).out, "XYZdefgh");
+
+  AddEntry("Short", 200, "abc");
+  AddEntry("Next", 204, "zzz");
+  EXPECT_EQ(RunOn({"write", "Short", "--resize"}, "ABCDEFG").status, kExitSuccess);
+  EXPECT_EQ(RunOn({"show", "Short"}).out, "ABCDEFG");
+  EXPECT_EQ(RunOn({"show", "Next"}).out, "EFG");
+}
+
+TEST_F(EntryTest, RefusedWritesLeaveTheArchiveAsItWas) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  AddEntry("Tail", kArchiveSize - 3, "abc");  // its terminator is the archive's last byte
+  const std::string missing_file = dir_.File("missing.txt");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"longer", {"write", "Sound"}, "Volume=100\r\n", "give --resize"},
+      {"shorter", {"write", "Sound"}, "Vol=8\r\n", "give --resize"},
+      {"zero byte", {"write", "Sound"}, std::string("Volume=8\0\r\n", 11), "zero byte"},
+      {"zero byte, raw",
+       {"write", "--raw", "Sound"},
+       std::string("Volu\0e=80\r\n", 11),
+       "zero byte at byte offset 4"},
+      {"no code-page byte",
+       {"write", "--resize", "Sound"},
+       "Vol\r\nab\xE4\xB8\xAD",
+       "U+4E2D at line 2, column 3"},
+      {"beyond the BMP",
+       {"write", "--resize", "Sound"},
+       "ok\n\xF0\x9F\x98\x80!",
+       "U+1F600 at line 2, column 1"},
+      {"not UTF-8", {"write", "Sound"}, "Volume=8\xC3(\r", "Invalid UTF-8"},
+      {"past the end", {"write", "--resize", "Tail"}, "abcde", "past the end"},
+      {"no record", {"write", "Missing"}, "x", "has no record named 'Missing'"},
+      {"no input file", {"write", "Sound", missing_file}, "", "File not found"},
+  };
+  const std::string before = Digest(gob_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = RunOn(c.args, c.input);
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("fenwold-cfg: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Digest(gob_), before);
+  }
+}
+
+TEST_F(EntryTest, ShowOfANameWithoutRecordFails) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  const Outcome r = RunOn({"show", "sound"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fenwold-cfg: The catalogue '" + catalogue_ + "' has no record named 'sound'\n");
+}
+
+TEST_F(EntryTest, EveryArchiveCommandNeedsAnExistingArchive) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  const std::string folder = dir_.File("folder.gob");
+  std::filesystem::create_directory(folder);
+  const std::string hidden = dir_.File(".hidden.gob");
+  MakeSparseFile(hidden, test::SizeOf(gob_));
+  const std::string patch = dir_.File("in.cfg");
+  MakeSparseFile(patch, kPatchSize);
+  const std::string out_patch = dir_.File("out.cfg");
+
+  const std::vector<std::vector<std::string>> archives = {{},
+                                                          {"--gob", dir_.File("nothing.gob")},
+                                                          {"--gob", "   "},
+                                                          {"--gob", ""},
+                                                          {"--gob", folder},
+                                                          {"--gob", hidden}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", "Sound"}, {"write", "Sound"}, {"export", out_patch}, {"import", patch}};
+  const std::string before = Digest(hidden);
+  for (const auto& archive : archives) {
+    for (const auto& command : commands) {
+      std::vector<std::string> args = archive;
+      args.insert(args.end(), command.begin(), command.end());
+      SCOPED_TRACE(testing::PrintToString(args));
+      const Outcome r = Run(args, "Volume=99\r\n");
+      EXPECT_EQ(r.status, kExitFailure);
+      EXPECT_EQ(r.err, kGobMissing);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_FALSE(Exists(out_patch));
+  EXPECT_EQ(Digest(hidden), before);
+}
+
+TEST_F(EntryTest, CatalogueMustExist) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  const std::string moved = dir_.File("elsewhere.txt");
+  std::filesystem::rename(catalogue_, moved);
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"list"}, {"show", "Sound"}, {"write", "Sound"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome r = RunOn(args, "Volume=99\r\n");
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.err.rfind("fenwold-cfg: Unable to find LIST.TXT", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(RunOn({"--catalogue", moved, "show", "Sound"}).out, "Volume=80\r\n");
+  EXPECT_EQ(RunOn({"show", "--catalogue=" + moved, "Sound"}).out, "Volume=80\r\n");
+}
+
+// Output that cannot be written is a failure, not a silent success.
+TEST_F(EntryTest, UnwritableOutputFails) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } refusing;
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  std::istringstream in;
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  const CliEnvironment env{settings_, dir_.path()};
+  EXPECT_EQ(RunCli({"--gob", gob_, "show", "Sound"}, in, out, err, env), kExitFailure);
+  EXPECT_EQ(err.str(), "fenwold-cfg: Unable to write to standard output\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patches: export and import
+
+// An archive just long enough for the regions, every region byte non-zero and different from
+// its neighbours, and a marker byte on each side of every region.
+class PatchTest : public CliTest {
+ protected:
+  struct Range {
+    std::int64_t first, last;  // 0-based offsets, inclusive
+  };
+  static constexpr Range kRegions[] = {
+      {0x187A000, 0x1881850}, {0x1870FFF, 0x18713FF}, {0x21500000, 0x2152E000}};
+
+  void SetUp() override { MakeArchive(gob_, 7); }
+
+  static void MakeArchive(const std::string& path, int seed) {
+    MakeSparseFile(path, kMinArchiveSize);
+    for (const Range& r : kRegions) {
+      std::string bytes(static_cast<std::size_t>(r.last - r.first + 1), '\0');
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::int64_t at = r.first + static_cast<std::int64_t>(i);
+        bytes[i] = static_cast<char>(1 + (at * 131 + at / 253 + seed) % 255);
+      }
+      PutBytes(path, r.first, bytes);
+      PutBytes(path, r.first - 1, "M");
+      if (r.last + 1 < kMinArchiveSize) PutBytes(path, r.last + 1, "M");
+    }
+  }
+
+  std::string patch_ = dir_.File("out.cfg");
+};
+
+TEST_F(PatchTest, ExportCopiesEveryBlockOfTheArchive) {
+  const std::string before = Digest(gob_);
+  const Outcome r = RunOn({"export", patch_});
+  ASSERT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(r.out, "Exported to " + patch_ + "\n");
+  const std::string patch = ReadAll(patch_);
+  ASSERT_EQ(patch.size(), 220349u);
+  for (const PatchBlock& block : PatchBlocks()) {
+    SCOPED_TRACE(block.patch_offset);
+    EXPECT_EQ(patch.substr(block.patch_offset, block.length),
+              GetBytes(gob_, block.archive_position - 1, block.length));
+  }
+  EXPECT_EQ(patch[0], GetBytes(gob_, 0x187A000, 1)[0]);
+  EXPECT_EQ(patch[30816], GetBytes(gob_, 0x1870FFF, 1)[0]);
+  EXPECT_EQ(patch[220348], GetBytes(gob_, 0x2152E000, 1)[0]);
+  EXPECT_EQ(Digest(gob_), before);
+  EXPECT_EQ(FolderListing(dir_.path()), (std::set<std::string>{"fenwold_pc.gob", "out.cfg"}));
+}
+
+TEST_F(PatchTest, ExportReplacesAnExistingFileWhole) {
+  ASSERT_EQ(RunOn({"export", dir_.File("fresh.cfg")}).status, kExitSuccess);
+  const std::string fresh = ReadAll(dir_.File("fresh.cfg"));
+  for (const std::int64_t size :
+       {std::int64_t{0}, std::int64_t{1000}, kPatchSize, std::int64_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    WriteAll(patch_, std::string(static_cast<std::size_t>(size), 'x'));
+    ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
+    EXPECT_EQ(ReadAll(patch_), fresh);
+  }
+  EXPECT_EQ(FolderListing(dir_.path()),
+            (std::set<std::string>{"fenwold_pc.gob", "out.cfg", "fresh.cfg"}));
+}
+
+TEST_F(PatchTest, ExportOntoTheArchiveItselfIsRefused) {
+  const std::string symlink = dir_.File("link.cfg");
+  const std::string hardlink = dir_.File("hard.cfg");
+  std::filesystem::create_symlink(gob_, symlink);
+  std::filesystem::create_hard_link(gob_, hardlink);
+  const std::string before = Digest(gob_);
+  const std::set<std::string> listing = FolderListing(dir_.path());
+  for (const std::string& target : {gob_, symlink, hardlink, dir_.path() + "/./fenwold_pc.gob"}) {
+    SCOPED_TRACE(target);
+    const Outcome r = RunOn({"export", target});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find("is the archive itself"), std::string::npos) << r.err;
+    EXPECT_EQ(SizeOf(gob_), kMinArchiveSize);
+    EXPECT_EQ(Digest(gob_), before);
+    EXPECT_EQ(FolderListing(dir_.path()), listing);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(symlink));
+}
+
+TEST_F(PatchTest, ExportFromAShortArchiveWritesNothing) {
+  MakeSparseFile(gob_, kMinArchiveSize - 1);
+  WriteAll(patch_, "an older patch");
+  const Outcome r = RunOn({"export", patch_});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(patch_), "an older patch");
+  EXPECT_FALSE(Exists(dir_.File("new.cfg")));
+  EXPECT_EQ(RunOn({"export", dir_.File("new.cfg")}).status, kExitFailure);
+  EXPECT_FALSE(Exists(dir_.File("new.cfg")));
+}
+
+TEST_F(PatchTest, ImportRefusesAWrongSizeBeforeAnythingElse) {
+  const std::string short_gob = dir_.File("short.gob");
+  MakeSparseFile(short_gob, 1 << 20);
+  PutBytes(short_gob, 100, "data");
+  for (const std::string& archive : {gob_, short_gob}) {
+    for (const std::int64_t size : {std::int64_t{0}, kPatchSize - 1, kPatchSize + 1}) {
+      SCOPED_TRACE(archive + " " + std::to_string(size));
+      WriteAll(patch_, std::string(static_cast<std::size_t>(size), 'p'));
+      const std::string before = Digest(archive);
+      const Outcome r = Run({"--gob", archive, "import", patch_});
+      EXPECT_EQ(r.status, kExitFailure);
+      EXPECT_EQ(r.err.rfind("fenwold-cfg: Wrong file size", 0), 0u) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(Digest(archive), before);
+    }
+  }
+}
+
+TEST_F(PatchTest, ImportOfAMissingPatchOrAFolderFails) {
+  std::filesystem::create_directory(dir_.File("folder.cfg"));
+  const std::string before = Digest(gob_);
+  for (const std::string& patch : {dir_.File("none.cfg"), dir_.File("folder.cfg")}) {
+    SCOPED_TRACE(patch);
+    const Outcome r = RunOn({"import", patch});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find(patch), std::string::npos) << r.err;
+    EXPECT_EQ(Digest(gob_), before);
+  }
+}
+
+TEST_F(PatchTest, ImportIntoAShortArchiveChangesNothing) {
+  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
+  const std::string short_gob = dir_.File("short.gob");
+  MakeSparseFile(short_gob, 0x187A000 + 100);
+  PutBytes(short_gob, 0x187A000, "entry");
+  const std::string before = Digest(short_gob);
+  const Outcome r = Run({"--gob", short_gob, "import", patch_});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
+  EXPECT_EQ(SizeOf(short_gob), 0x187A000 + 100);
+  EXPECT_EQ(Digest(short_gob), before);
+}
+
+TEST_F(PatchTest, ExportThenImportLeavesTheArchiveUnchanged) {
+  const std::string before = Digest(gob_);
+  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
+  const Outcome r = RunOn({"import", patch_});
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(r.out, "Imported " + patch_ + "\n");
+  EXPECT_EQ(Digest(gob_), before);
+}
+
+TEST_F(PatchTest, ImportCarriesThePatchIntoAnotherArchive) {
+  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
+  const std::string other = dir_.File("other.gob");
+  MakeArchive(other, 99);  // same markers, different region bytes
+  ASSERT_EQ(Run({"--gob", other, "import", patch_}).status, kExitSuccess);
+  EXPECT_EQ(Digest(other), Digest(gob_));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo
+
+class DemoTest : public CliTest {
+ protected:
+  Outcome RunDemo(std::vector<std::string> args, const std::string& folder,
+                  const std::string& input = "") {
+    args.insert(args.begin(),
+                {"--gob", folder + "/fenwold_pc.gob", "--catalogue", folder + "/List.txt"});
+    return Run(args, input);
+  }
+  std::string demo_ = dir_.File("demo");
+};
+
+TEST_F(DemoTest, EntriesAreListedAndShown) {
+  const Outcome made = Run({"make-demo", demo_});
+  ASSERT_EQ(made.status, kExitSuccess) << made.err;
+  EXPECT_EQ(made.out, "Wrote " + demo_ + "/fenwold_pc.gob and " + demo_ + "/List.txt\n");
+
+  std::string names;
+  for (const DemoEntry& entry : DemoEntries()) names += std::string(entry.name) + "\n";
+  EXPECT_EQ(RunDemo({"list"}, demo_).out, names);
+  EXPECT_NE(names.find("Controls, Player 1\n"), std::string::npos);
+
+  for (const DemoEntry& entry : DemoEntries()) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(RunDemo({"show", std::string(entry.name)}, demo_).out, entry.text);
+    const std::string raw = RunDemo({"show", "--raw", std::string(entry.name)}, demo_).out;
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\n') {
+        EXPECT_EQ(raw[i - 1], '\r') << "bare line feed at " << i;
+      }
+    }
+  }
+  const std::string catalogue = ReadAll(demo_ + "/List.txt");
+  EXPECT_EQ(catalogue.substr(catalogue.size() - 2), "\r\n");
+}
+
+TEST_F(DemoTest, ArchiveIsSparseAndHoldsThePatchRegions) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+  const std::string gob = demo_ + "/fenwold_pc.gob";
+  EXPECT_GE(SizeOf(gob), kMinArchiveSize);
+  EXPECT_LT(SizeOf(gob), kMinArchiveSize + 4096);
+  struct stat st {};
+  ASSERT_EQ(::stat(gob.c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+TEST_F(DemoTest, OutputIsTheSameOnEveryRun) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+  ASSERT_EQ(Run({"make-demo", dir_.File("again")}).status, kExitSuccess);
+  EXPECT_EQ(Digest(demo_ + "/fenwold_pc.gob"), Digest(dir_.File("again/fenwold_pc.gob")));
+  EXPECT_EQ(ReadAll(demo_ + "/List.txt"), ReadAll(dir_.File("again/List.txt")));
+}
+
+// A patch moves some entries and leaves others; none is cut in two by a region's edge.
+TEST_F(DemoTest, PatchCarriesSomeEntriesWholeAndOthersNotAtAll) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+  const std::string patch = dir_.File("demo.cfg");
+  ASSERT_EQ(RunDemo({"export", patch}, demo_).status, kExitSuccess);
+  const std::string blank = dir_.File("blank");
+  std::filesystem::create_directory(blank);
+  MakeSparseFile(blank + "/fenwold_pc.gob", kDemoArchiveSize);
+  std::filesystem::copy_file(demo_ + "/List.txt", blank + "/List.txt");
+  ASSERT_EQ(RunDemo({"import", patch}, blank).status, kExitSuccess);
+
+  bool some_carried = false, some_left = false;
+  for (const DemoEntry& entry : DemoEntries()) {
+    SCOPED_TRACE(entry.name);
+    const std::string moved = RunDemo({"show", std::string(entry.name)}, blank).out;
+    EXPECT_TRUE(moved.empty() || moved == entry.text) << moved;
+    (moved.empty() ? some_left : some_carried) = true;
+  }
+  EXPECT_TRUE(some_carried);
+  EXPECT_TRUE(some_left);
+}
+
+TEST_F(DemoTest, ReplacesAnEarlierDemoButNoOtherFileUnlessForced) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+  const std::string fresh = Digest(demo_ + "/fenwold_pc.gob");
+  ASSERT_EQ(RunDemo({"write", "--resize", "About"}, demo_, "edited").status, kExitSuccess);
+  ASSERT_NE(Digest(demo_ + "/fenwold_pc.gob"), fresh);
+  EXPECT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+  EXPECT_EQ(Digest(demo_ + "/fenwold_pc.gob"), fresh);
+
+  const std::string game = dir_.File("game");
+  for (const char* present : {"fenwold_pc.gob", "List.txt"}) {
+    SCOPED_TRACE(present);
+    std::filesystem::remove_all(game);
+    std::filesystem::create_directory(game);
+    WriteAll(game + "/" + present, "real game data");
+    const Outcome refused = Run({"make-demo", game});
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(FolderListing(game), std::set<std::string>{present});
+    EXPECT_EQ(ReadAll(game + "/" + present), "real game data");
+
+    EXPECT_EQ(Run({"make-demo", "--force", game}).status, kExitSuccess);
+    EXPECT_EQ(Digest(game + "/fenwold_pc.gob"), fresh);
+    EXPECT_EQ(FolderListing(game), (std::set<std::string>{"fenwold_pc.gob", "List.txt"}));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stored archive choice
+
+TEST_F(EntryTest, SetGobStoresTheTrimmedPathThatLaterCallsUse) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  settings_.values["other/CfgEditor/GOB"] = "untouched";
+  const Outcome r = Run({"set-gob", "  " + gob_ + "  "});
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(settings_.Gob(), gob_);
+  EXPECT_EQ(settings_.values["other/CfgEditor/GOB"], "untouched");
+  EXPECT_EQ(Run({"show", "Sound"}).out, "Volume=80\r\n");
+
+  // --gob still wins over the stored value.
+  const std::string other = dir_.File("other.gob");
+  MakeSparseFile(other, kArchiveSize);
+  PutBytes(other, 100, "Volume=11\r\n");
+  EXPECT_EQ(Run({"--gob", other, "show", "Sound"}).out, "Volume=11\r\n");
+}
+
+TEST_F(EntryTest, SetGobKeepsTheOldValueWhenItCannotStoreTheNewOne) {
+  settings_.values["Fenwold/CfgEditor/GOB"] = "old";
+  const std::vector<std::string> refused = {dir_.File("missing.gob"), "   ", dir_.path()};
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    const Outcome r = Run({"set-gob", path});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.err, kGobMissing);
+    EXPECT_EQ(settings_.Gob(), "old");
+  }
+  settings_.read_only = true;
+  const Outcome r = Run({"set-gob", gob_});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_EQ(r.err, "fenwold-cfg: Unable to write the setting (read-only store)\n");
+  EXPECT_EQ(settings_.Gob(), "old");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls and help
+
+TEST_F(CliTest, WrongCallsExitWithAOneLineHint) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "no command given (try 'fenwold-cfg --help')"},
+      {{"x"}, "unknown command 'x' (try 'fenwold-cfg --help')"},
+      {{"--frob", "list"}, "unknown option '--frob' (try 'fenwold-cfg --help')"},
+      {{"--raw", "show", "A"}, "unknown option '--raw' (try 'fenwold-cfg --help')"},
+      {{"list", "--raw"}, "unknown option '--raw' (try 'fenwold-cfg list --help')"},
+      {{"show", "--resize", "A"}, "unknown option '--resize' (try 'fenwold-cfg show --help')"},
+      {{"show", "--raw=1", "A"}, "option '--raw' takes no value (try 'fenwold-cfg show --help')"},
+      {{"list", "extra"}, "list: unexpected argument 'extra' (try 'fenwold-cfg list --help')"},
+      {{"show"}, "show: missing NAME (try 'fenwold-cfg show --help')"},
+      {{"show", "A", "B"}, "show: unexpected argument 'B' (try 'fenwold-cfg show --help')"},
+      {{"write"}, "write: missing NAME (try 'fenwold-cfg write --help')"},
+      {{"write", "A", "f", "g"}, "write: unexpected argument 'g' (try 'fenwold-cfg write --help')"},
+      {{"export"}, "export: missing PATCH (try 'fenwold-cfg export --help')"},
+      {{"import", "a", "b"}, "import: unexpected argument 'b' (try 'fenwold-cfg import --help')"},
+      {{"set-gob"}, "set-gob: missing PATH (try 'fenwold-cfg set-gob --help')"},
+      {{"make-demo"}, "make-demo: missing DIR (try 'fenwold-cfg make-demo --help')"},
+      {{"list", "--gob"}, "option '--gob' needs a PATH (try 'fenwold-cfg list --help')"},
+      {{"--catalogue"}, "option '--catalogue' needs a PATH (try 'fenwold-cfg --help')"},
+      {{"help", "frob"}, "unknown command 'frob' (try 'fenwold-cfg --help')"},
+      {{"list", "--version"}, "unknown option '--version' (try 'fenwold-cfg list --help')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("fenwold-cfg: ") + c.message + "\n");
+  }
+}
+
+TEST_F(CliTest, DashDashEndsTheOptions) {
+  MakeSparseFile(gob_, 4096);
+  PutBytes(gob_, 0, "dashed");
+  WriteAll(catalogue_, "--raw,1\r\n");
+  EXPECT_EQ(Run({"--gob", gob_, "show", "--", "--raw"}).out, "dashed");
+}
+
+TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {{"--help"},
+       {"list", "show [--raw] NAME", "write [--raw] [--resize] NAME [FILE]", "export PATCH",
+        "import PATCH", "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH",
+        "Exit status", "2  wrong call"}},
+      {{"-h"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
+      {{"help"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
+      {{"list", "--help"}, {"in the order of the file", "Unable to find LIST.TXT"}},
+      {{"show", "--help"}, {"--raw", "newline is added", "no record named NAME"}},
+      {{"write", "-h"}, {"--raw", "--resize", "zero byte", "U+XXXX", "past"}},
+      {{"help", "export"}, {"220349", "symbolic or a hard link"}},
+      {{"import", "--help"}, {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File"}},
+      {{"--help", "set-gob"}, {"spaces", "XDG_CONFIG_HOME"}},
+      {{"make-demo", "--help", "--force"}, {"--force", "sparse"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: fenwold-cfg", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
+    for (const std::string& mention : c.mentions) {
+      EXPECT_NE(r.out.find(mention), std::string::npos) << mention;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fenwold
