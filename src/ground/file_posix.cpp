@@ -1,3 +1,4 @@
+// The file layer on POSIX systems.
 #include "ground/file.h"
 
 #include <fcntl.h>
