@@ -1,6 +1,5 @@
 // The code page both ways and the UTF-8 conversions, over the same input read three ways: as
 // entry bytes, as UTF-16 text (little-endian pairs) and as UTF-8.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/utf8.h"
+#include "support/cp1252_reference.h"
 
 namespace {
 
@@ -22,16 +22,30 @@ using fenwold::fuzz::Violation;
 bool IsHigh(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Whether some byte decodes to the character: the code page's image, taken from the decoder
-// itself so the encoder is checked against it rather than against its own table.
-bool HasByte(char32_t c) {
-  static const std::array<bool, 0x10000> image = [] {
-    std::array<bool, 0x10000> seen{};
-    for (int b = 0; b < 256; ++b) seen[fenwold::ByteToChar(static_cast<unsigned char>(b))] = true;
-    return seen;
-  }();
-  return c < image.size() && image[c];
+// The code page as published (the shared reference table, not the program's own): the character
+// of a byte, and the byte of a character, or -1 for a character the code page has no byte for.
+constexpr bool TableInByteOrder() {
+  for (int i = 0; i < 32; ++i) {
+    if (fenwold::test::kCp1252High[i].byte != 0x80 + i) return false;
+  }
+  return true;
 }
+static_assert(TableInByteOrder());
+
+char16_t CharOf(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0x9F ? fenwold::test::kCp1252High[byte - 0x80].character
+                                      : char16_t{byte};
+}
+
+int ByteOf(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (const fenwold::test::Cp1252Mapping& m : fenwold::test::kCp1252High) {
+    if (m.character == c) return m.byte;
+  }
+  return -1;
+}
+
+bool HasByte(char32_t c) { return ByteOf(c) >= 0; }
 
 // The character starting at `i`: a surrogate pair counts as one, a lone surrogate as itself.
 char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* length) {
@@ -47,8 +61,8 @@ void CheckBytes(std::string_view bytes) {
   const std::u16string text = fenwold::DecodeCp1252(bytes);
   Require(text.size() == bytes.size(), "decoding gives one character per byte");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    Require(text[i] == fenwold::ByteToChar(static_cast<unsigned char>(bytes[i])),
-            "decoding a text decodes each byte");
+    Require(text[i] == CharOf(static_cast<unsigned char>(bytes[i])),
+            "each byte decodes to its character in the published code page");
   }
   try {
     Require(fenwold::EncodeCp1252(text) == bytes, "decoded bytes encode back exactly");
@@ -119,6 +133,11 @@ void CheckUnmappable(std::u16string_view text, const Error& error) {
 void CheckText(std::u16string_view text) {
   try {
     const std::string bytes = fenwold::EncodeCp1252(text);
+    Require(bytes.size() == text.size(), "encoding gives one byte per character");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      Require(static_cast<int>(static_cast<unsigned char>(bytes[i])) == ByteOf(text[i]),
+              "each character encodes to its byte in the published code page");
+    }
     Require(fenwold::DecodeCp1252(bytes) == text, "encoded text decodes back exactly");
   } catch (const Error& error) {
     CheckUnmappable(text, error);

@@ -7,6 +7,7 @@
 #include "ground/error.h"
 #include "ground/file.h"
 #include "support/fixtures.h"
+#include "support/system_calls.h"
 
 namespace fenwold {
 namespace {
@@ -111,12 +112,6 @@ TEST_F(Archive, LongEntryReadsAcrossChunks) {
   EXPECT_EQ(ReadEntry(f, 1000001, buffer), "");  // past the end
 }
 
-TEST_F(Archive, ReadOnlyArchiveCanBeViewed) {
-  test::PutBytes(gob_, 0, "hello");
-  ::chmod(gob_.c_str(), 0444);
-  EXPECT_EQ(Read(1), "hello");
-}
-
 TEST_F(Archive, WriteOverwritesExactlyTheTextBytes) {
   const std::string old = std::string("0123456789", 10) + std::string(1, '\0') + "after";
   const struct {
@@ -168,17 +163,27 @@ TEST_F(Archive, WriteRefusalsChangeNothing) {
   EXPECT_EQ(test::SizeOf(gob_), 4096);
 }
 
+// A write that fails after part of the text went out, and a flush that fails after all of it
+// did: either way the old bytes are put back exactly.
 TEST_F(Archive, FailedWriteOrFlushPutsTheOldBytesBack) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
   for (FileOp op : {FileOp::Write, FileOp::Flush}) {
     test::PutBytes(gob_, 300, "original");
     const std::string digest = test::Digest(gob_);
-    FailAt(op, 1);
-    try {
-      Write(301, "REPLACED");
-      ADD_FAILURE();
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrDeviceIo);
-      EXPECT_NE(e.description().find(gob_), std::string::npos);
+    {
+      test::SystemCallSeam seam;
+      if (op == FileOp::Write) {
+        seam.FailWritePartway(gob_, 1, 3);  // "REP" reaches the archive, then the device fails
+      } else {
+        FailAt(op, 1);
+      }
+      try {
+        Write(301, "REPLACED");
+        ADD_FAILURE();
+      } catch (const Error& e) {
+        EXPECT_EQ(e.number(), kErrDeviceIo);
+        EXPECT_NE(e.description().find(gob_), std::string::npos);
+      }
     }
     SetFaultHook(nullptr);
     EXPECT_EQ(test::Digest(gob_), digest);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "ground/error.h"
 #include "ground/utf8.h"
+#include "support/cp1252_reference.h"
 #include "support/fixtures.h"
 
 namespace fenwold {
@@ -20,18 +24,19 @@ TEST(CodePage, EveryNonZeroByteRoundTripsToOneDistinctCharacter) {
   }
 }
 
-TEST(CodePage, KnownCharacters) {
-  const struct {
-    unsigned char byte;
-    char16_t ch;
-  } cases[] = {
-      {0x0D, u'\r'},  {0x0A, u'\n'},  {0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081},
-      {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}, {0x92, 0x2019},
-      {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ByteToChar(c.byte), c.ch) << int(c.byte);
-    EXPECT_EQ(EncodeCp1252(std::u16string(1, c.ch)), std::string(1, static_cast<char>(c.byte)));
+// Every byte of 0x80..0x9F and a spot check of the rest against the code page's published table,
+// each way, and through the one-pass conversion to UTF-8 that the tool and the list use.
+TEST(CodePage, BytesAreThePublishedCharactersBothWays) {
+  std::vector<test::Cp1252Mapping> cases(std::begin(test::kCp1252High),
+                                         std::end(test::kCp1252High));
+  cases.insert(cases.end(), std::begin(test::kCp1252Spots), std::end(test::kCp1252Spots));
+  for (const test::Cp1252Mapping& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.byte));
+    const std::string byte(1, static_cast<char>(c.byte));
+    EXPECT_EQ(int(ByteToChar(c.byte)), int(c.character));
+    EXPECT_EQ(DecodeCp1252(byte), std::u16string(1, c.character));
+    EXPECT_EQ(Cp1252ToUtf8(byte), ToUtf8(std::u16string(1, c.character)));
+    EXPECT_EQ(EncodeCp1252(std::u16string(1, c.character)), byte);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "ground/utf8.h"
 #include "patch/regions.h"
 #include "support/fixtures.h"
+#include "support/system_calls.h"
 
 namespace fenwold {
 namespace {
@@ -175,6 +176,16 @@ class Commands : public ::testing::Test {
 };
 
 using Log = std::vector<std::string>;
+using test::SystemCall;
+
+// The order of the last call of a kind that succeeded, or -1.
+int LastOf(const std::vector<SystemCall>& calls, SystemCall::Kind kind) {
+  int last = -1;
+  for (const SystemCall& call : calls) {
+    if (call.kind == kind && call.succeeded) last = call.sequence;
+  }
+  return last;
+}
 
 TEST_F(Commands, LoadFillsTheListAndSelectsTheWarning) {
   settings_.values["Fenwold/CfgEditor/GOB"] = "  spaced.gob ";
@@ -218,6 +229,25 @@ TEST_F(Commands, SelectionReadsTheEntryInTheDesignedOrder) {
   Select(2);  // first byte zero
   EXPECT_EQ(view_.text, u"");
   EXPECT_EQ(view_.status, "0 / 0");
+}
+
+// As the system sees it, not as the file layer was asked: a user who only looks at entries never
+// has the archive opened for writing (a mode of 0444 would not show it to a test run as root).
+TEST_F(Commands, ViewingNeverOpensTheArchiveForWriting) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
+  Start();
+  test::SystemCallSeam seam;
+  Select(1);
+  Select(0);
+  ASSERT_EQ(view_.text, u"[Video]\r\nWidth=640");
+  int opens = 0;
+  for (const SystemCall& call : seam.CallsOn(gob_)) {
+    ASSERT_EQ(call.kind, SystemCall::Kind::Open) << call.sequence;
+    EXPECT_EQ(call.access, SystemCall::Access::Read);
+    EXPECT_FALSE(call.creates || call.truncates);
+    ++opens;
+  }
+  EXPECT_EQ(opens, 2);
 }
 
 TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
@@ -521,6 +551,53 @@ TEST_F(Commands, FailedImportClosesFilesBeforeItsMessageAndRestoresTheArchive) {
   EXPECT_EQ(view_.shown[1].text.rfind("Failed to import because of\r\nDevice I/O error", 0), 0u);
   EXPECT_EQ(view_.shown[1].open_files, 0);
   EXPECT_EQ(test::Digest(gob_), digest);
+}
+
+// What a user counts on once Save, import or export has reported success: the bytes are on the
+// disk, not only in the system's cache, and a new patch file stays in its folder after a power
+// cut, so its folder is flushed after the rename that puts it there.
+TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
+  UseLongArchive();
+  Start();
+  Select(0);
+  test::WriteAll(dir_.File("in.cfg"), std::string(kPatchSize, 'p'));
+  for (const std::string command : {"save", "import"}) {
+    SCOPED_TRACE(command);
+    test::SystemCallSeam seam;
+    Clear();
+    if (command == "save") {
+      view_.text = u"[Video]\r\nWidth=800";
+      editor_.OnSaveClick();
+    } else {
+      dialogs_.files = {dir_.File("in.cfg")};
+      editor_.OnImportClick();
+    }
+    ASSERT_FALSE(view_.shown.empty());
+    EXPECT_NE(view_.shown.back().title, "Error") << view_.shown.back().text;
+    const std::vector<SystemCall> calls = seam.CallsOn(gob_);
+    const int last_write = LastOf(calls, SystemCall::Kind::Write);
+    ASSERT_GE(last_write, 0);
+    EXPECT_GT(LastOf(calls, SystemCall::Kind::Flush), last_write);
+  }
+
+  const std::string target = dir_.File("out.cfg");
+  test::WriteAll(target, "an older patch");
+  test::SystemCallSeam seam;
+  dialogs_.files = {target};
+  Clear();
+  editor_.OnExportClick();
+  ASSERT_EQ(view_.shown.size(), 1u);
+  ASSERT_EQ(view_.shown[0].text, "Exported to \r\n" + target);
+  // The new file, written under another name and renamed onto the target.
+  const std::vector<SystemCall> file = seam.CallsOn(target);
+  const int last_write = LastOf(file, SystemCall::Kind::Write);
+  const int flush = LastOf(file, SystemCall::Kind::Flush);
+  const int rename = LastOf(file, SystemCall::Kind::Rename);
+  ASSERT_GE(last_write, 0);
+  EXPECT_GT(flush, last_write);
+  EXPECT_GT(rename, flush);
+  EXPECT_GT(LastOf(seam.CallsOn(dir_.path()), SystemCall::Kind::Flush), rename);
 }
 
 TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {

@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "ground/error.h"
 #include "ground/file.h"
@@ -11,6 +14,7 @@
 #include "patch/regions.h"
 #include "patch/transfer.h"
 #include "support/fixtures.h"
+#include "support/system_calls.h"
 
 namespace fenwold {
 namespace {
@@ -23,6 +27,82 @@ constexpr Range kRangeA{0x187A000, 0x1881850};
 constexpr Range kRangeB{0x1870FFF, 0x18713FF};
 constexpr Range kRangeC{0x21500000, 0x2152E000};
 constexpr std::int64_t kArchiveSize = kMinArchiveSize + 4096;
+
+// The patch layout block by block, written out: A0..A14, the A tail, B, C0..C91, back to back.
+struct LayoutBlock {
+  const char* name;
+  std::int64_t patch_offset;    // 0-based offset of the block's first byte in the patch
+  std::int64_t length;          // bytes
+  std::int64_t archive_offset;  // 0-based offset of the block's first byte in the archive
+};
+constexpr LayoutBlock kLayout[] = {
+    {"A0", 0, 2049, 0x187A000},        {"A1", 2049, 2049, 0x187A800},
+    {"A2", 4098, 2049, 0x187B000},     {"A3", 6147, 2049, 0x187B800},
+    {"A4", 8196, 2049, 0x187C000},     {"A5", 10245, 2049, 0x187C800},
+    {"A6", 12294, 2049, 0x187D000},    {"A7", 14343, 2049, 0x187D800},
+    {"A8", 16392, 2049, 0x187E000},    {"A9", 18441, 2049, 0x187E800},
+    {"A10", 20490, 2049, 0x187F000},   {"A11", 22539, 2049, 0x187F800},
+    {"A12", 24588, 2049, 0x1880000},   {"A13", 26637, 2049, 0x1880800},
+    {"A14", 28686, 2049, 0x1881000},   {"A-tail", 30735, 81, 0x1881800},
+    {"B", 30816, 1025, 0x1870FFF},     {"C0", 31841, 2049, 0x21500000},
+    {"C1", 33890, 2049, 0x21500800},   {"C2", 35939, 2049, 0x21501000},
+    {"C3", 37988, 2049, 0x21501800},   {"C4", 40037, 2049, 0x21502000},
+    {"C5", 42086, 2049, 0x21502800},   {"C6", 44135, 2049, 0x21503000},
+    {"C7", 46184, 2049, 0x21503800},   {"C8", 48233, 2049, 0x21504000},
+    {"C9", 50282, 2049, 0x21504800},   {"C10", 52331, 2049, 0x21505000},
+    {"C11", 54380, 2049, 0x21505800},  {"C12", 56429, 2049, 0x21506000},
+    {"C13", 58478, 2049, 0x21506800},  {"C14", 60527, 2049, 0x21507000},
+    {"C15", 62576, 2049, 0x21507800},  {"C16", 64625, 2049, 0x21508000},
+    {"C17", 66674, 2049, 0x21508800},  {"C18", 68723, 2049, 0x21509000},
+    {"C19", 70772, 2049, 0x21509800},  {"C20", 72821, 2049, 0x2150A000},
+    {"C21", 74870, 2049, 0x2150A800},  {"C22", 76919, 2049, 0x2150B000},
+    {"C23", 78968, 2049, 0x2150B800},  {"C24", 81017, 2049, 0x2150C000},
+    {"C25", 83066, 2049, 0x2150C800},  {"C26", 85115, 2049, 0x2150D000},
+    {"C27", 87164, 2049, 0x2150D800},  {"C28", 89213, 2049, 0x2150E000},
+    {"C29", 91262, 2049, 0x2150E800},  {"C30", 93311, 2049, 0x2150F000},
+    {"C31", 95360, 2049, 0x2150F800},  {"C32", 97409, 2049, 0x21510000},
+    {"C33", 99458, 2049, 0x21510800},  {"C34", 101507, 2049, 0x21511000},
+    {"C35", 103556, 2049, 0x21511800}, {"C36", 105605, 2049, 0x21512000},
+    {"C37", 107654, 2049, 0x21512800}, {"C38", 109703, 2049, 0x21513000},
+    {"C39", 111752, 2049, 0x21513800}, {"C40", 113801, 2049, 0x21514000},
+    {"C41", 115850, 2049, 0x21514800}, {"C42", 117899, 2049, 0x21515000},
+    {"C43", 119948, 2049, 0x21515800}, {"C44", 121997, 2049, 0x21516000},
+    {"C45", 124046, 2049, 0x21516800}, {"C46", 126095, 2049, 0x21517000},
+    {"C47", 128144, 2049, 0x21517800}, {"C48", 130193, 2049, 0x21518000},
+    {"C49", 132242, 2049, 0x21518800}, {"C50", 134291, 2049, 0x21519000},
+    {"C51", 136340, 2049, 0x21519800}, {"C52", 138389, 2049, 0x2151A000},
+    {"C53", 140438, 2049, 0x2151A800}, {"C54", 142487, 2049, 0x2151B000},
+    {"C55", 144536, 2049, 0x2151B800}, {"C56", 146585, 2049, 0x2151C000},
+    {"C57", 148634, 2049, 0x2151C800}, {"C58", 150683, 2049, 0x2151D000},
+    {"C59", 152732, 2049, 0x2151D800}, {"C60", 154781, 2049, 0x2151E000},
+    {"C61", 156830, 2049, 0x2151E800}, {"C62", 158879, 2049, 0x2151F000},
+    {"C63", 160928, 2049, 0x2151F800}, {"C64", 162977, 2049, 0x21520000},
+    {"C65", 165026, 2049, 0x21520800}, {"C66", 167075, 2049, 0x21521000},
+    {"C67", 169124, 2049, 0x21521800}, {"C68", 171173, 2049, 0x21522000},
+    {"C69", 173222, 2049, 0x21522800}, {"C70", 175271, 2049, 0x21523000},
+    {"C71", 177320, 2049, 0x21523800}, {"C72", 179369, 2049, 0x21524000},
+    {"C73", 181418, 2049, 0x21524800}, {"C74", 183467, 2049, 0x21525000},
+    {"C75", 185516, 2049, 0x21525800}, {"C76", 187565, 2049, 0x21526000},
+    {"C77", 189614, 2049, 0x21526800}, {"C78", 191663, 2049, 0x21527000},
+    {"C79", 193712, 2049, 0x21527800}, {"C80", 195761, 2049, 0x21528000},
+    {"C81", 197810, 2049, 0x21528800}, {"C82", 199859, 2049, 0x21529000},
+    {"C83", 201908, 2049, 0x21529800}, {"C84", 203957, 2049, 0x2152A000},
+    {"C85", 206006, 2049, 0x2152A800}, {"C86", 208055, 2049, 0x2152B000},
+    {"C87", 210104, 2049, 0x2152B800}, {"C88", 212153, 2049, 0x2152C000},
+    {"C89", 214202, 2049, 0x2152C800}, {"C90", 216251, 2049, 0x2152D000},
+    {"C91", 218300, 2049, 0x2152D800},
+};
+static_assert(std::size(kLayout) == 109);
+
+constexpr bool LayoutIsBackToBack() {
+  std::int64_t next = 0;
+  for (const LayoutBlock& block : kLayout) {
+    if (block.patch_offset != next) return false;
+    next += block.length;
+  }
+  return next == 220349;
+}
+static_assert(LayoutIsBackToBack());
 
 std::string Pattern(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -82,50 +162,33 @@ class Patch : public ::testing::Test {
 };
 
 TEST(PatchLayout, BlocksAreTheDesignedTable) {
-  const auto& b = PatchBlocks();
-  const struct {
-    int index;
-    std::int64_t position, patch_offset;
-    std::int32_t length;
-  } rows[] = {
-      {0, 0x187A001, 0, 2049},      {14, 0x1881001, 28686, 2049},  {15, 0x1881801, 30735, 81},
-      {16, 0x1871000, 30816, 1025}, {17, 0x21500001, 31841, 2049}, {108, 0x2152D801, 218300, 2049},
-  };
-  for (const auto& r : rows) {
-    EXPECT_EQ(b[r.index].archive_position, r.position) << r.index;
-    EXPECT_EQ(b[r.index].patch_offset, r.patch_offset) << r.index;
-    EXPECT_EQ(b[r.index].length, r.length) << r.index;
+  const auto& blocks = PatchBlocks();
+  for (std::size_t i = 0; i < std::size(kLayout); ++i) {
+    SCOPED_TRACE(kLayout[i].name);
+    EXPECT_EQ(blocks[i].archive_position, kLayout[i].archive_offset + 1);  // positions are 1-based
+    EXPECT_EQ(blocks[i].patch_offset, kLayout[i].patch_offset);
+    EXPECT_EQ(blocks[i].length, kLayout[i].length);
   }
-  for (int k = 0; k < 15; ++k) EXPECT_EQ(b[k].archive_position, 0x187A000 + 2048 * k + 1);
-  for (int k = 0; k < 92; ++k) EXPECT_EQ(b[17 + k].archive_position, 0x21500000 + 2048 * k + 1);
 }
 
-TEST_F(Patch, ExportIsTheRegionsAsAStreamWithSharedBytesTwice) {
+TEST_F(Patch, ExportHoldsEveryBlockOfTheLayoutAndChangesNoArchiveByte) {
+  const std::string digest = test::Digest(gob_);
   const std::string patch = Export(dir_.File("out.cfg"));
   ASSERT_EQ(patch.size(), 220349u);
-  // Rebuild the stream independently from the ranges and the 2048-byte stride.
-  std::string expected;
-  // A byte at a multiple of 2048 past a region's start ends one block and starts the next,
-  // unless it is the region's last byte.
-  auto stream = [&](const Range& r, bool strided) {
-    const std::string bytes = test::GetBytes(gob_, r.first, r.last - r.first + 1);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      expected += bytes[i];
-      if (strided && i > 0 && i % 2048 == 0 && i + 1 < bytes.size()) expected += bytes[i];
-    }
-  };
-  stream(kRangeA, true);
-  stream(kRangeB, false);
-  stream(kRangeC, true);
-  ASSERT_EQ(expected.size(), 220349u);
-  EXPECT_TRUE(expected == patch);
-  // The spot checks of the layout.
+  for (const LayoutBlock& block : kLayout) {
+    SCOPED_TRACE(block.name);
+    EXPECT_TRUE(patch.substr(block.patch_offset, block.length) ==
+                test::GetBytes(gob_, block.archive_offset, block.length));
+  }
+  // The edges of the layout, as the bytes stored twice and the ends of the regions.
   EXPECT_EQ(patch[2048], patch[2049]);
   EXPECT_EQ(patch[30734], patch[30735]);
   EXPECT_EQ(patch[218299], patch[218300]);
   EXPECT_EQ(patch[30815], test::GetBytes(gob_, 0x1881850, 1)[0]);
   EXPECT_EQ(patch[30816], test::GetBytes(gob_, 0x1870FFF, 1)[0]);
   EXPECT_EQ(patch[31840], test::GetBytes(gob_, 0x18713FF, 1)[0]);
+  EXPECT_EQ(patch[220348], test::GetBytes(gob_, 0x2152E000, 1)[0]);
+  EXPECT_EQ(test::Digest(gob_), digest);
 }
 
 TEST_F(Patch, ImportWritesOnlyTheRegionsAndTheLaterSharedByteWins) {
@@ -138,21 +201,31 @@ TEST_F(Patch, ImportWritesOnlyTheRegionsAndTheLaterSharedByteWins) {
   patch[218299] = 'm';
   patch[218300] = 'n';
   test::WriteAll(dir_.File("in.cfg"), patch);
+  // What each region must hold afterwards: the blocks laid down in patch order, so that of two
+  // neighbours the later one's copy of their shared byte stays.
+  std::vector<std::string> expected;
+  for (const Range& r : {kRangeA, kRangeB, kRangeC}) {
+    expected.push_back(test::GetBytes(gob_, r.first, r.last - r.first + 1));
+  }
+  for (const LayoutBlock& block : kLayout) {
+    const Range ranges[] = {kRangeA, kRangeB, kRangeC};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (block.archive_offset >= ranges[i].first && block.archive_offset <= ranges[i].last) {
+        expected[i].replace(block.archive_offset - ranges[i].first, block.length,
+                            patch.substr(block.patch_offset, block.length));
+      }
+    }
+  }
   Import(dir_.File("in.cfg"));
   EXPECT_EQ(test::GetBytes(gob_, 0x187A800, 1), "y");
   EXPECT_EQ(test::GetBytes(gob_, 0x1881800, 1), "q");
   EXPECT_EQ(test::GetBytes(gob_, 0x2152D800, 1), "n");
-  EXPECT_EQ(test::GetBytes(gob_, kRangeB.first, 1025), patch.substr(30816, 1025));
+  std::size_t i = 0;
+  for (const Range& r : {kRangeA, kRangeB, kRangeC}) {
+    EXPECT_TRUE(test::GetBytes(gob_, r.first, r.last - r.first + 1) == expected[i++]) << i;
+  }
   EXPECT_EQ(DigestOutsideRegions(gob_), outside);
   EXPECT_EQ(test::SizeOf(gob_), kArchiveSize);
-  // Exporting now gives the patch with every shared pair made equal to its later byte.
-  std::string normalised = patch;
-  for (const PatchBlock& block : PatchBlocks()) {
-    if (block.patch_offset > 0 && block.patch_offset != 30816 && block.patch_offset != 31841) {
-      normalised[block.patch_offset - 1] = normalised[block.patch_offset];
-    }
-  }
-  EXPECT_TRUE(Export(dir_.File("again.cfg")) == normalised);
 }
 
 TEST_F(Patch, ExportThenImportLeavesTheArchiveUnchanged) {
@@ -162,12 +235,21 @@ TEST_F(Patch, ExportThenImportLeavesTheArchiveUnchanged) {
   EXPECT_EQ(test::Digest(gob_), digest);
 }
 
+// An older file of any length gives way to the whole new patch and keeps its permissions; nothing
+// else is left in the folder.
 TEST_F(Patch, ExportReplacesAnExistingFileWhole) {
   const std::string target = dir_.File("old.cfg");
-  test::WriteAll(target, std::string(500000, 'z'));
-  Export(target);
-  EXPECT_EQ(test::SizeOf(target), 220349);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "old.cfg"}));
+  const std::string fresh = Export(dir_.File("fresh.cfg"));
+  for (const std::size_t size : {0u, 1000u, 220349u, 500000u}) {
+    SCOPED_TRACE(size);
+    test::WriteAll(target, std::string(size, 'z'));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    EXPECT_TRUE(Export(target) == fresh);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "fresh.cfg", "old.cfg"}));
 }
 
 TEST_F(Patch, ExportRefusesTheArchiveItselfByAnyName) {
@@ -184,7 +266,10 @@ TEST_F(Patch, ExportRefusesTheArchiveItselfByAnyName) {
     }
     EXPECT_EQ(test::Digest(gob_), digest);
     EXPECT_EQ(test::SizeOf(gob_), kArchiveSize);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "hard.cfg", "link.cfg"}));
   }
+  char buf[64] = {};
+  EXPECT_GT(::readlink(dir_.File("link.cfg").c_str(), buf, sizeof buf), 0);
 }
 
 TEST_F(Patch, ExportThroughASymlinkReplacesTheFileItNames) {
@@ -221,17 +306,20 @@ TEST_F(Patch, ShortArchiveIsRefusedBeforeAnythingIsWritten) {
   test::MakeSparseFile(gob_, kMinArchiveSize - 1);
   const std::string digest = test::Digest(gob_);
   test::WriteAll(dir_.File("p.cfg"), Pattern(220349, 5));
-  for (int which = 0; which < 2; ++which) {
+  test::WriteAll(dir_.File("old.cfg"), "an older patch");
+  for (const std::string& target : {dir_.File("new.cfg"), dir_.File("old.cfg"), std::string()}) {
     try {
-      which == 0 ? (void)Export(dir_.File("new.cfg")) : Import(dir_.File("p.cfg"));
-      ADD_FAILURE();
+      target.empty() ? Import(dir_.File("p.cfg")) : (void)Export(target);
+      ADD_FAILURE() << target;
     } catch (const Error& e) {
       EXPECT_EQ(e.number(), kErrArchiveTooShort);
       EXPECT_NE(e.description().find(gob_), std::string::npos);
     }
   }
   EXPECT_EQ(test::Digest(gob_), digest);
-  EXPECT_FALSE(test::Exists(dir_.File("new.cfg")));
+  EXPECT_EQ(test::SizeOf(gob_), kMinArchiveSize - 1);
+  EXPECT_EQ(test::ReadAll(dir_.File("old.cfg")), "an older patch");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "old.cfg", "p.cfg"}));
 }
 
 TEST_F(Patch, FailedExportLeavesNoPatchAndTheOldTargetIntact) {
@@ -252,15 +340,18 @@ TEST_F(Patch, FailedExportLeavesNoPatchAndTheOldTargetIntact) {
   }
 }
 
+// The device fails in the middle of the k-th block's write, after part of it reached the archive:
+// every block already written and that part are put back, exactly. A failed flush too.
 TEST_F(Patch, FailedImportAfterSomeBlocksRestoresTheArchive) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
   const std::string digest = test::Digest(gob_);
   test::WriteAll(dir_.File("p.cfg"), Pattern(220349, 7));
   for (int k : {1, 2, 16, 17, 60, 109}) {
-    int writes = 0;
-    SetFaultHook(
-        [&](FileOp op, const std::string&) { return op == FileOp::Write && ++writes == k; });
-    EXPECT_THROW(Import(dir_.File("p.cfg")), Error) << k;
-    SetFaultHook(nullptr);
+    {
+      test::SystemCallSeam seam;
+      seam.FailWritePartway(gob_, k, 1000);
+      EXPECT_THROW(Import(dir_.File("p.cfg")), Error) << k;
+    }
     EXPECT_EQ(test::Digest(gob_), digest) << k;
     EXPECT_EQ(OpenFileCount(), 0);
   }
@@ -272,13 +363,41 @@ TEST_F(Patch, FailedImportAfterSomeBlocksRestoresTheArchive) {
   EXPECT_EQ(test::Digest(gob_), digest);
 }
 
-TEST_F(Patch, ImportReadsAPatchOfExactlyThePatchSize) {
-  const std::string digest = test::Digest(gob_);
-  for (std::size_t size : {220348u, 220350u, 0u}) {
-    test::WriteAll(dir_.File("p.cfg"), std::string(size, 'a'));
-    EXPECT_THROW(Import(dir_.File("p.cfg")), Error) << size;
-    EXPECT_EQ(test::Digest(gob_), digest);
+// A patch of the wrong size, a missing one or a folder is refused before the archive is looked
+// at, even one too short for the regions.
+TEST_F(Patch, ImportRefusesAnythingButAPatchOfExactlyThePatchSize) {
+  const std::string short_gob = dir_.File("short.gob");
+  test::MakeSparseFile(short_gob, 0x187A000 + 100);
+  ::mkdir(dir_.File("folder.cfg").c_str(), 0755);
+  const struct {
+    std::string patch;
+    std::int64_t size;  // bytes written to the patch first; -1 for none
+    int number;         // 0: any error that names the patch
+  } cases[] = {
+      {dir_.File("p.cfg"), 220348, kErrWrongFileSize},
+      {dir_.File("p.cfg"), 220350, kErrWrongFileSize},
+      {dir_.File("p.cfg"), 0, kErrWrongFileSize},
+      {dir_.File("none.cfg"), -1, kErrFileNotFound},
+      {dir_.File("folder.cfg"), -1, 0},
+  };
+  for (const std::string& gob : {gob_, short_gob}) {
+    const std::string digest = test::Digest(gob);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(gob + " " + c.patch + " " + std::to_string(c.size));
+      if (c.size >= 0) test::WriteAll(c.patch, std::string(c.size, 'a'));
+      try {
+        ImportPatch(c.patch, gob);
+        ADD_FAILURE();
+      } catch (const Error& e) {
+        if (c.number != 0) {
+          EXPECT_EQ(e.number(), c.number) << e.description();
+        }
+        EXPECT_NE(e.description().find(c.patch), std::string::npos) << e.description();
+      }
+      EXPECT_EQ(test::Digest(gob), digest);
+    }
   }
+  EXPECT_EQ(test::SizeOf(short_gob), 0x187A000 + 100);
 }
 
 }  // namespace
