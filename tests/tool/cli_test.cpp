@@ -13,6 +13,7 @@
 #include "ground/error.h"
 #include "patch/regions.h"
 #include "support/fixtures.h"
+#include "support/system_calls.h"
 #include "tool/demo.h"
 
 namespace fenwold {
@@ -172,6 +173,24 @@ TEST_F(EntryTest, LineBreaksPassThroughAsStored) {
     EXPECT_EQ(RunOn({"write", name}, forms[i]).status, kExitSuccess);
   }
   EXPECT_EQ(Digest(gob_), before);
+}
+
+// As the system sees it: showing an entry never opens the archive for writing (a mode of 0444
+// would not show it to a test run as root).
+TEST_F(EntryTest, ShowNeverOpensTheArchiveForWriting) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  test::SystemCallSeam seam;
+  EXPECT_EQ(RunOn({"show", "Sound"}).out, "Volume=80\r\n");
+  EXPECT_EQ(RunOn({"show", "--raw", "Sound"}).out, "Volume=80\r\n");
+  int opens = 0;
+  for (const test::SystemCall& call : seam.CallsOn(gob_)) {
+    ASSERT_EQ(call.kind, test::SystemCall::Kind::Open) << call.sequence;
+    EXPECT_EQ(call.access, test::SystemCall::Access::Read);
+    EXPECT_FALSE(call.creates || call.truncates);
+    ++opens;
+  }
+  EXPECT_EQ(opens, 2);
 }
 
 TEST_F(EntryTest, ShowEndsAtTheTerminatorOrTheArchiveEnd) {
@@ -363,157 +382,44 @@ TEST_F(EntryTest, UnwritableOutputFails) {
 // ---------------------------------------------------------------------------------------------
 // Patches: export and import
 
-// An archive just long enough for the regions, every region byte non-zero and different from
-// its neighbours, and a marker byte on each side of every region.
-class PatchTest : public CliTest {
- protected:
-  struct Range {
-    std::int64_t first, last;  // 0-based offsets, inclusive
-  };
-  static constexpr Range kRegions[] = {
-      {0x187A000, 0x1881850}, {0x1870FFF, 0x18713FF}, {0x21500000, 0x2152E000}};
-
-  void SetUp() override { MakeArchive(gob_, 7); }
-
-  static void MakeArchive(const std::string& path, int seed) {
-    MakeSparseFile(path, kMinArchiveSize);
-    for (const Range& r : kRegions) {
-      std::string bytes(static_cast<std::size_t>(r.last - r.first + 1), '\0');
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::int64_t at = r.first + static_cast<std::int64_t>(i);
-        bytes[i] = static_cast<char>(1 + (at * 131 + at / 253 + seed) % 255);
-      }
-      PutBytes(path, r.first, bytes);
-      PutBytes(path, r.first - 1, "M");
-      if (r.last + 1 < kMinArchiveSize) PutBytes(path, r.last + 1, "M");
-    }
-  }
-
-  std::string patch_ = dir_.File("out.cfg");
-};
-
-TEST_F(PatchTest, ExportCopiesEveryBlockOfTheArchive) {
-  const std::string before = Digest(gob_);
-  const Outcome r = RunOn({"export", patch_});
-  ASSERT_EQ(r.status, kExitSuccess) << r.err;
-  EXPECT_EQ(r.out, "Exported to " + patch_ + "\n");
-  const std::string patch = ReadAll(patch_);
-  ASSERT_EQ(patch.size(), 220349u);
-  for (const PatchBlock& block : PatchBlocks()) {
-    SCOPED_TRACE(block.patch_offset);
-    EXPECT_EQ(patch.substr(block.patch_offset, block.length),
-              GetBytes(gob_, block.archive_position - 1, block.length));
-  }
-  EXPECT_EQ(patch[0], GetBytes(gob_, 0x187A000, 1)[0]);
-  EXPECT_EQ(patch[30816], GetBytes(gob_, 0x1870FFF, 1)[0]);
-  EXPECT_EQ(patch[220348], GetBytes(gob_, 0x2152E000, 1)[0]);
-  EXPECT_EQ(Digest(gob_), before);
-  EXPECT_EQ(FolderListing(dir_.path()), (std::set<std::string>{"fenwold_pc.gob", "out.cfg"}));
-}
-
-TEST_F(PatchTest, ExportReplacesAnExistingFileWhole) {
-  ASSERT_EQ(RunOn({"export", dir_.File("fresh.cfg")}).status, kExitSuccess);
-  const std::string fresh = ReadAll(dir_.File("fresh.cfg"));
-  for (const std::int64_t size :
-       {std::int64_t{0}, std::int64_t{1000}, kPatchSize, std::int64_t{1} << 20}) {
-    SCOPED_TRACE(size);
-    WriteAll(patch_, std::string(static_cast<std::size_t>(size), 'x'));
-    ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
-    EXPECT_EQ(ReadAll(patch_), fresh);
-  }
-  EXPECT_EQ(FolderListing(dir_.path()),
-            (std::set<std::string>{"fenwold_pc.gob", "out.cfg", "fresh.cfg"}));
-}
-
-TEST_F(PatchTest, ExportOntoTheArchiveItselfIsRefused) {
-  const std::string symlink = dir_.File("link.cfg");
-  const std::string hardlink = dir_.File("hard.cfg");
-  std::filesystem::create_symlink(gob_, symlink);
-  std::filesystem::create_hard_link(gob_, hardlink);
-  const std::string before = Digest(gob_);
-  const std::set<std::string> listing = FolderListing(dir_.path());
-  for (const std::string& target : {gob_, symlink, hardlink, dir_.path() + "/./fenwold_pc.gob"}) {
-    SCOPED_TRACE(target);
-    const Outcome r = RunOn({"export", target});
-    EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_NE(r.err.find("is the archive itself"), std::string::npos) << r.err;
-    EXPECT_EQ(SizeOf(gob_), kMinArchiveSize);
-    EXPECT_EQ(Digest(gob_), before);
-    EXPECT_EQ(FolderListing(dir_.path()), listing);
-  }
-  EXPECT_TRUE(std::filesystem::is_symlink(symlink));
-}
-
-TEST_F(PatchTest, ExportFromAShortArchiveWritesNothing) {
-  MakeSparseFile(gob_, kMinArchiveSize - 1);
-  WriteAll(patch_, "an older patch");
-  const Outcome r = RunOn({"export", patch_});
-  EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAll(patch_), "an older patch");
-  EXPECT_FALSE(Exists(dir_.File("new.cfg")));
-  EXPECT_EQ(RunOn({"export", dir_.File("new.cfg")}).status, kExitFailure);
-  EXPECT_FALSE(Exists(dir_.File("new.cfg")));
-}
-
-TEST_F(PatchTest, ImportRefusesAWrongSizeBeforeAnythingElse) {
+// What export and import write is checked where they are made (the core's patch tests); here,
+// that the tool reports each outcome in its own words and with its exit status.
+TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
+  MakeSparseFile(gob_, kMinArchiveSize);
   const std::string short_gob = dir_.File("short.gob");
   MakeSparseFile(short_gob, 1 << 20);
-  PutBytes(short_gob, 100, "data");
-  for (const std::string& archive : {gob_, short_gob}) {
-    for (const std::int64_t size : {std::int64_t{0}, kPatchSize - 1, kPatchSize + 1}) {
-      SCOPED_TRACE(archive + " " + std::to_string(size));
-      WriteAll(patch_, std::string(static_cast<std::size_t>(size), 'p'));
-      const std::string before = Digest(archive);
-      const Outcome r = Run({"--gob", archive, "import", patch_});
-      EXPECT_EQ(r.status, kExitFailure);
-      EXPECT_EQ(r.err.rfind("fenwold-cfg: Wrong file size", 0), 0u) << r.err;
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(Digest(archive), before);
+  const std::string patch = dir_.File("out.cfg");
+  const std::string wrong = dir_.File("wrong.cfg");
+  WriteAll(wrong, std::string(1000, 'p'));
+  const std::string missing = dir_.File("none.cfg");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;  // a part of the one line on standard error
+  } cases[] = {
+      {{"--gob", gob_, "export", patch}, kExitSuccess, "Exported to " + patch + "\n", ""},
+      {{"--gob", gob_, "import", patch}, kExitSuccess, "Imported " + patch + "\n", ""},
+      {{"--gob", gob_, "export", gob_}, kExitFailure, "", "'" + gob_ + "' is the archive itself"},
+      {{"--gob", short_gob, "export", patch}, kExitFailure, "", "too short"},
+      {{"--gob", short_gob, "import", patch}, kExitFailure, "", "too short"},
+      {{"--gob", gob_, "import", wrong}, kExitFailure, "", "Wrong file size: '" + wrong + "'"},
+      {{"--gob", gob_, "import", missing}, kExitFailure, "", missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind("fenwold-cfg: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
   }
-}
-
-TEST_F(PatchTest, ImportOfAMissingPatchOrAFolderFails) {
-  std::filesystem::create_directory(dir_.File("folder.cfg"));
-  const std::string before = Digest(gob_);
-  for (const std::string& patch : {dir_.File("none.cfg"), dir_.File("folder.cfg")}) {
-    SCOPED_TRACE(patch);
-    const Outcome r = RunOn({"import", patch});
-    EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_NE(r.err.find(patch), std::string::npos) << r.err;
-    EXPECT_EQ(Digest(gob_), before);
-  }
-}
-
-TEST_F(PatchTest, ImportIntoAShortArchiveChangesNothing) {
-  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
-  const std::string short_gob = dir_.File("short.gob");
-  MakeSparseFile(short_gob, 0x187A000 + 100);
-  PutBytes(short_gob, 0x187A000, "entry");
-  const std::string before = Digest(short_gob);
-  const Outcome r = Run({"--gob", short_gob, "import", patch_});
-  EXPECT_EQ(r.status, kExitFailure);
-  EXPECT_NE(r.err.find("too short"), std::string::npos) << r.err;
-  EXPECT_EQ(SizeOf(short_gob), 0x187A000 + 100);
-  EXPECT_EQ(Digest(short_gob), before);
-}
-
-TEST_F(PatchTest, ExportThenImportLeavesTheArchiveUnchanged) {
-  const std::string before = Digest(gob_);
-  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
-  const Outcome r = RunOn({"import", patch_});
-  EXPECT_EQ(r.status, kExitSuccess) << r.err;
-  EXPECT_EQ(r.out, "Imported " + patch_ + "\n");
-  EXPECT_EQ(Digest(gob_), before);
-}
-
-TEST_F(PatchTest, ImportCarriesThePatchIntoAnotherArchive) {
-  ASSERT_EQ(RunOn({"export", patch_}).status, kExitSuccess);
-  const std::string other = dir_.File("other.gob");
-  MakeArchive(other, 99);  // same markers, different region bytes
-  ASSERT_EQ(Run({"--gob", other, "import", patch_}).status, kExitSuccess);
-  EXPECT_EQ(Digest(other), Digest(gob_));
+  EXPECT_EQ(SizeOf(patch), kPatchSize);
 }
 
 // ---------------------------------------------------------------------------------------------
