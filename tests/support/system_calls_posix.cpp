@@ -42,6 +42,7 @@ Fn Next(const char* name) {
 using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+using Pwrite64Fn = ssize_t (*)(int, const void*, size_t, off64_t);
 using FdFn = int (*)(int);
 using RenameFn = int (*)(const char*, const char*);
 
@@ -149,7 +150,8 @@ int RecordedOpenAt(OpenAtFn next, int dirfd, const char* path, int flags, mode_t
   return fd;
 }
 
-ssize_t RecordedWrite(PwriteFn next, int fd, const void* buffer, size_t n, off_t offset) {
+template <typename Next, typename Offset>
+ssize_t RecordedWrite(Next next, int fd, const void* buffer, size_t n, Offset offset) {
   if (!g_recording.load(std::memory_order_relaxed)) return next(fd, buffer, n, offset);
   Recorder& r = TheRecorder();
   std::unique_lock lock(r.mutex);
@@ -351,8 +353,8 @@ ssize_t pwrite(int fd, const void* buffer, size_t n, off_t offset) {
   return RecordedWrite(next, fd, buffer, n, offset);
 }
 
-ssize_t pwrite64(int fd, const void* buffer, size_t n, off_t offset) {
-  static const auto next = fenwold::test::Next<fenwold::test::PwriteFn>("pwrite64");
+ssize_t pwrite64(int fd, const void* buffer, size_t n, off64_t offset) {
+  static const auto next = fenwold::test::Next<fenwold::test::Pwrite64Fn>("pwrite64");
   return RecordedWrite(next, fd, buffer, n, offset);
 }
 
