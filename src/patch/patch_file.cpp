@@ -37,30 +37,36 @@ void ExportPatch(const std::string& gob_path, const std::string& target_path,
   transfer.Commit();
 }
 
-void ImportPatch(const std::string& patch_path, const std::string& gob_path) {
+std::string ReadPatchFile(const std::string& patch_path) {
   std::string patch(static_cast<std::size_t>(kPatchSize) + 1, '\0');
-  {
-    File file(patch_path, File::Mode::Read);
-    const std::size_t got = file.ReadAt(0, patch.data(), patch.size());
-    // One byte more than a patch tells a longer file from one of the right size.
-    if (static_cast<std::int64_t>(got) != kPatchSize) {
-      throw Error(kErrWrongFileSize, std::string(kWrongFileSizeText) + ": '" + patch_path +
-                                         "' is " + std::to_string(file.Size()) +
-                                         " bytes long, a patch exactly " +
-                                         std::to_string(kPatchSize) + ". Nothing was imported");
-    }
-    patch.resize(got);
+  File file(patch_path, File::Mode::Read);
+  const std::size_t got = file.ReadAt(0, patch.data(), patch.size());
+  // One byte more than a patch tells a longer file from one of the right size.
+  if (static_cast<std::int64_t>(got) != kPatchSize) {
+    throw Error(kErrWrongFileSize, std::string(kWrongFileSizeText) + ": '" + patch_path + "' is " +
+                                       std::to_string(file.Size()) +
+                                       " bytes long, a patch exactly " +
+                                       std::to_string(kPatchSize) + ". Nothing was imported");
   }
-  File archive(gob_path, File::Mode::ReadWrite);
-  CheckArchiveHoldsRegions(archive);
-  const std::string old = ReadRegions(archive);
+  patch.resize(got);
+  return patch;
+}
+
+PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_path,
+                         File::Mode archive_mode)
+    : patch_(ReadPatchFile(patch_path)), archive_(std::make_unique<File>(gob_path, archive_mode)) {
+  CheckArchiveHoldsRegions(*archive_);
+  regions_ = ReadRegions(*archive_);
+}
+
+void PatchImport::Write() {
   try {
-    ImportRegions(patch, archive);
-    archive.Sync();
+    ImportRegions(patch_, *archive_);
+    archive_->Sync();
   } catch (const Error& failure) {
     try {
-      ImportRegions(old, archive);
-      archive.Sync();
+      ImportRegions(regions_, *archive_);
+      archive_->Sync();
     } catch (const Error& restore) {
       throw Error(kErrRestoreFailed, failure.description() +
                                          "; putting the archive's old bytes back failed too: " +
@@ -68,7 +74,12 @@ void ImportPatch(const std::string& patch_path, const std::string& gob_path) {
     }
     throw;
   }
-  archive.Close();
+  archive_->Close();
+}
+
+void ImportPatch(const std::string& patch_path, const std::string& gob_path) {
+  PatchImport import(patch_path, gob_path, File::Mode::ReadWrite);
+  import.Write();
 }
 
 }  // namespace fenwold

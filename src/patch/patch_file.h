@@ -23,10 +23,37 @@ bool HasPatchSize(const std::string& patch_path);
 void ExportPatch(const std::string& gob_path, const std::string& target_path,
                  const std::function<void()>& before_commit = {});
 
+// The whole patch file, refused ("Wrong file size", naming the file) unless exactly a patch long.
+std::string ReadPatchFile(const std::string& patch_path);
+
 // Writes a patch into the archive's regions and flushes it. The archive's length and the patch's
 // size ("Wrong file size") are checked and the whole patch is read before the first write; a
-// failed write puts the old bytes back.
+// failed write puts the old bytes back. The same as PatchImport(..., ReadWrite).Write().
 void ImportPatch(const std::string& patch_path, const std::string& gob_path);
+
+// The steps of an import: everything it checks and reads, then the writing. A dry run takes the
+// first step alone, on an archive opened for reading only, and so refuses exactly what the
+// import refuses.
+class PatchImport {
+ public:
+  // Reads the whole patch and refuses one that is not exactly a patch long ("Wrong file size");
+  // then opens the archive in `archive_mode` (Read or ReadWrite), refuses one too short for the
+  // regions and reads the bytes its regions hold now.
+  PatchImport(const std::string& patch_path, const std::string& gob_path, File::Mode archive_mode);
+
+  const std::string& patch() const { return patch_; }      // the patch's bytes
+  const std::string& regions() const { return regions_; }  // the archive's, in patch layout
+  File& archive() { return *archive_; }
+
+  // Writes the patch into the regions and flushes the archive, or puts the old bytes back and
+  // raises; then closes the archive. Needs the archive opened for writing.
+  void Write();
+
+ private:
+  std::string patch_;
+  std::unique_ptr<File> archive_;
+  std::string regions_;
+};
 
 // The steps of an export, for callers that need to act between them.
 class PatchExport {
