@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "ground/file.h"
 #include "ground/text.h"
 #include "ground/utf8.h"
+#include "patch/patch_diff.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "tool/demo.h"
@@ -36,6 +38,13 @@ constexpr const char* kNothingWritten = ". Nothing was written";
 struct UsageError {
   std::string message;
   std::string_view command;
+};
+
+// Ends a command with an exit status of its own once its output is written, as diff does; the
+// message, when there is one, goes to standard error.
+struct CommandExit {
+  int status;
+  std::string message;
 };
 
 struct Session;
@@ -173,10 +182,89 @@ void RunExport(Session& s) {
   s.out << "Exported to " << target << '\n';
 }
 
+// diff's exit statuses beside 0 (nothing would change), as diff(1) has them.
+constexpr int kDiffDiffers = 1;
+constexpr int kDiffTrouble = 2;
+
+std::string HexOffset(std::int64_t offset) {
+  std::ostringstream text;
+  text << "0x" << std::uppercase << std::hex << offset;
+  return text.str();
+}
+
+std::string CharacterCount(const PatchedText& text) {
+  return (text.terminated ? "" : "at least ") + std::to_string(text.text.size());
+}
+
+// The whole report: each changed entry with its lengths and a unified diff of its text, then the
+// changed bytes that belong to no entry.
+void PrintDiff(Session& s, const PatchDiff& diff, const std::string& before_label,
+               const std::string& after_label) {
+  for (const EntryChange& entry : diff.entries) {
+    s.out << entry.name << ": " << CharacterCount(entry.before) << " -> "
+          << CharacterCount(entry.after) << " characters";
+    if (entry.before.leaves_regions || entry.after.leaves_regions) {
+      s.out << (entry.starts_inside ? ", runs out of the patch regions"
+                                    : ", starts outside the patch regions");
+    }
+    s.out << "\n--- " << entry.name << " (" << before_label << ")\n+++ " << entry.name << " ("
+          << after_label << ")\n";
+    Emit(s.out, EntryTextDiff(entry.before.text, entry.after.text));
+  }
+  if (diff.outside_entries.empty()) return;
+  s.out << "Changed bytes outside every entry:\n";
+  for (const ByteRange& range : diff.outside_entries) {
+    s.out << "  " << HexOffset(range.offset) << ", " << range.count
+          << (range.count == 1 ? " byte\n" : " bytes\n");
+  }
+}
+
+void RunDiff(Session& s) {
+  if (s.Flag("--names-only") && s.Flag("--stat")) {
+    throw UsageError{"diff: --names-only and --stat exclude each other", "diff"};
+  }
+  bool differs = false;
+  try {
+    PatchDiff diff;
+    std::string before_label, after_label;
+    if (s.HasOperand(1)) {
+      diff = DiffPatches(s.Operand(0), s.Operand(1), RequireCatalogue(s));
+      before_label = s.Operand(0);
+      after_label = s.Operand(1);
+    } else {
+      const std::string gob = s.GobPath();
+      CheckGOB(gob);
+      diff = DiffPatchWithArchive(s.Operand(0), gob, RequireCatalogue(s));
+      before_label = "the archive now";
+      after_label = "after importing " + s.Operand(0);
+    }
+    if (s.Flag("--stat")) {
+      s.out << DiffSummary(diff) << '\n';
+    } else if (s.Flag("--names-only")) {
+      for (const EntryChange& entry : diff.entries) s.out << entry.name << '\n';
+    } else {
+      PrintDiff(s, diff, before_label, after_label);
+    }
+    s.out.flush();
+    if (!s.out) throw Error(kErrDeviceIo, "Unable to write to standard output");
+    differs = !diff.empty();
+  } catch (const Error& e) {
+    throw CommandExit{kDiffTrouble, e.description()};
+  }
+  if (differs) throw CommandExit{kDiffDiffers, {}};
+}
+
+// Everything the import reads and checks, with the archive opened for reading only, then what it
+// would change in one line.
+void RunImportDryRun(Session& s, const std::string& patch, const std::string& gob) {
+  s.out << DiffSummary(DiffPatchWithArchive(patch, gob, RequireCatalogue(s))) << '\n';
+}
+
 void RunImport(Session& s) {
   const std::string gob = s.GobPath();
   CheckGOB(gob);
   const std::string& patch = s.Operand(0);
+  if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
   ImportPatch(patch, gob);
   s.out << "Imported " << patch << '\n';
 }
@@ -214,7 +302,8 @@ const std::vector<CommandSpec>& Commands() {
       {"show", {"--raw"}, {"NAME"}, 1, RunShow},
       {"write", {"--raw", "--resize"}, {"NAME", "FILE"}, 1, RunWrite},
       {"export", {}, {"PATCH"}, 1, RunExport},
-      {"import", {}, {"PATCH"}, 1, RunImport},
+      {"import", {"--dry-run"}, {"PATCH"}, 1, RunImport},
+      {"diff", {"--names-only", "--stat"}, {"PATCH", "PATCH2"}, 1, RunDiff},
       {"set-gob", {}, {"PATH"}, 1, RunSetGob},
       {"make-demo", {"--force"}, {"DIR"}, 1, RunMakeDemo},
       {"help", {}, {"COMMAND"}, 0, RunHelp},
@@ -319,6 +408,9 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     // Without this a full disk or a closed pipe would pass for success.
     if (!out) throw Error(kErrDeviceIo, "Unable to write to standard output");
     return kExitSuccess;
+  } catch (const CommandExit& e) {
+    if (!e.message.empty()) err << kProgram << ": " << e.message << '\n';
+    return e.status;
   } catch (const UsageError& e) {
     err << kProgram << ": " << e.message << " (try '" << kProgram << (e.command.empty() ? "" : " ")
         << e.command << " --help')\n";
