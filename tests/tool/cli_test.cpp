@@ -2,7 +2,9 @@
 #include "tool/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -525,6 +527,258 @@ TEST_F(DemoTest, ReplacesAnEarlierDemoButNoOtherFileUnlessForced) {
     EXPECT_EQ(Digest(game + "/fenwold_pc.gob"), fresh);
     EXPECT_EQ(FolderListing(game), (std::set<std::string>{"fenwold_pc.gob", "List.txt"}));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a patch would change: diff and import --dry-run, on the demo
+
+// The patch offset from which an import takes an archive byte: the last block that holds it.
+std::int64_t PatchOffsetOf(std::int64_t archive_offset) {
+  std::int64_t found = -1;
+  for (const PatchBlock& block : PatchBlocks()) {
+    const std::int64_t first = block.archive_position - 1;
+    if (archive_offset >= first && archive_offset < first + block.length) {
+      found = block.patch_offset + (archive_offset - first);
+    }
+  }
+  return found;
+}
+
+const DemoEntry& DemoEntryNamed(std::string_view name) {
+  for (const DemoEntry& entry : DemoEntries()) {
+    if (entry.name == name) return entry;
+  }
+  throw std::logic_error("no demo entry " + std::string(name));
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Records whether a file is opened, written or opened for writing while it is watched.
+class FileWatch {
+ public:
+  explicit FileWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(),
+                                  IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+              0);
+  }
+  ~FileWatch() { ::close(fd_); }
+  std::uint32_t Events() {
+    std::uint32_t mask = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        mask |= event->mask;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return mask;
+  }
+
+ private:
+  int fd_;
+};
+
+class PatchDiffTest : public DemoTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+    ASSERT_EQ(RunDemo({"export", base_}, demo_).status, kExitSuccess);
+  }
+  Outcome Demo(std::vector<std::string> args, const std::string& input = "") {
+    return RunDemo(std::move(args), demo_, input);
+  }
+  // Every entry's text as `show` prints it.
+  std::map<std::string, std::string> ShowAll() {
+    std::map<std::string, std::string> texts;
+    for (const DemoEntry& entry : DemoEntries()) {
+      texts[std::string(entry.name)] = Demo({"show", std::string(entry.name)}).out;
+    }
+    return texts;
+  }
+  // The names of the entries whose `show` differs between two readings.
+  static std::set<std::string> Changed(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+    std::set<std::string> names;
+    for (const auto& [name, text] : before) {
+      if (after.at(name) != text) names.insert(name);
+    }
+    return names;
+  }
+
+  const std::string gob_ = demo_ + "/fenwold_pc.gob";
+  const std::string base_ = dir_.File("base.cfg");
+  const std::string patch_ = dir_.File("edited.cfg");
+};
+
+TEST_F(PatchDiffTest, NamesExactlyTheEntriesThatTheImportThenChanges) {
+  const DemoEntry& player2 = DemoEntryNamed("Controls, Player 2");
+  const std::int64_t player2_end = player2.offset + static_cast<std::int64_t>(player2.text.size());
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::string>> edits;  // patch offset, bytes
+    std::vector<std::string> names;                           // in catalogue order
+    int status;
+    std::vector<std::string> mentions;  // in the full report
+  } cases[] = {
+      {"an identical patch", {}, {}, 0, {}},
+      {"one entry inside region A",
+       {{PatchOffsetOf(DemoEntryNamed("Graphics").offset + 12), "r"}},
+       {"Graphics"},
+       1,
+       {"Graphics: 153 -> 153 characters", "-Resolution=1024x768", "+resolution=1024x768"}},
+      {"the earlier copy of a byte two blocks share", {{2048, "#"}}, {}, 0, {}},
+      {"the later copy of that byte",
+       {{2049, "#"}},
+       {"Controls, Player 1"},
+       1,
+       {"-Use=E\n", "+Crouch=Left Ctrl#\xE2\x90\x8AUse=E\n"}},
+      {"bytes outside every entry",
+       {{PatchOffsetOf(0x21510010), "xyz"}},
+       {},
+       1,
+       {"0x21510010, 3 bytes"}},
+      {"an entry that runs out of the regions",
+       {{PatchOffsetOf(player2_end), std::string(0x1881851 - player2_end, 'x')}},
+       {"Controls, Player 2"},
+       1,
+       {"134 -> 209 characters, runs out of the patch regions", "\n+xxxx"}},
+      {"entries in regions B and C and stray bytes",
+       {{PatchOffsetOf(DemoEntryNamed("Language (Français)").offset + 10), "n"},
+        {PatchOffsetOf(DemoEntryNamed("Sound").offset + 1), "s"},
+        {PatchOffsetOf(0x21510010), "!"}},
+       {"Sound", "Language (Français)"},
+       1,
+       {"-[Sound]", "+[sound]", "-Nom=Français", "+nom=Français", "0x21510010, 1 byte"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
+    std::string patch = ReadAll(base_);
+    for (const auto& [offset, bytes] : c.edits) patch.replace(offset, bytes.size(), bytes);
+    WriteAll(patch_, patch);
+    const std::string archive = Digest(gob_);
+
+    const Outcome full = Demo({"diff", patch_});
+    EXPECT_EQ(full.status, c.status) << full.err;
+    EXPECT_EQ(full.err, "");
+    EXPECT_EQ(full.out.empty(), c.status == 0) << full.out;
+    for (const std::string& mention : c.mentions) {
+      EXPECT_NE(full.out.find(mention), std::string::npos) << mention << "\n" << full.out;
+    }
+    for (const std::string& name : c.names) {
+      EXPECT_NE(full.out.find("--- " + name + " ("), std::string::npos) << name;
+    }
+    const Outcome names = Demo({"diff", "--names-only", patch_});
+    EXPECT_EQ(names.status, c.status);
+    EXPECT_EQ(LinesOf(names.out), c.names);
+    const Outcome stat = Demo({"diff", "--stat", patch_});
+    EXPECT_EQ(stat.status, c.status);
+    EXPECT_EQ(LinesOf(stat.out).size(), 1u) << stat.out;
+    // Between the demo's own patch and the edited one: the same entries.
+    const Outcome between = Demo({"diff", "--names-only", base_, patch_});
+    EXPECT_EQ(between.status, c.status);
+    EXPECT_EQ(LinesOf(between.out), c.names);
+    EXPECT_EQ(Digest(gob_), archive);
+
+    // What the import then does.
+    const auto before = ShowAll();
+    ASSERT_EQ(Demo({"import", patch_}).status, kExitSuccess);
+    EXPECT_EQ(Changed(before, ShowAll()), std::set<std::string>(c.names.begin(), c.names.end()));
+    if (c.status == 0) {
+      EXPECT_EQ(Digest(gob_), archive);
+    }
+    EXPECT_EQ(Demo({"diff", patch_}).status, 0);
+  }
+}
+
+// The README's example: an entry edited after the export is what the old patch would put back,
+// and an entry the patch does not carry is not.
+TEST_F(PatchDiffTest, AnOldPatchWouldUndoEditsInsideTheRegionsOnly) {
+  std::string sound(DemoEntryNamed("Sound").text);
+  sound.replace(sound.find("MasterVolume=80") + 13, 2, "99");
+  ASSERT_EQ(Demo({"write", "Sound"}, sound).status, kExitSuccess);
+  ASSERT_EQ(Demo({"write", "--resize", "About"}, "edited").status, kExitSuccess);
+  const Outcome r = Demo({"diff", base_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("-MasterVolume=99\n+MasterVolume=80\n"), std::string::npos) << r.out;
+  EXPECT_EQ(LinesOf(Demo({"diff", "--names-only", base_}).out), std::vector<std::string>{"Sound"});
+  EXPECT_EQ(Demo({"diff", "--stat", base_}).out, "1 entry would change\n");
+}
+
+TEST_F(PatchDiffTest, TroubleExitsWithTwoAndNamesTheCause) {
+  WriteAll(dir_.File("short.cfg"), std::string(kPatchSize - 1, 'p'));
+  WriteAll(dir_.File("long.cfg"), std::string(kPatchSize + 1, 'p'));
+  const std::string short_gob = dir_.File("short.gob");
+  MakeSparseFile(short_gob, 0x187A000 + 100);
+  const std::string gob = "--gob=" + gob_, list = "--catalogue=" + demo_ + "/List.txt";
+  const struct {
+    std::vector<std::string> args;
+    const char* cause;
+  } cases[] = {
+      {{gob, list, "diff", dir_.File("short.cfg")}, "Wrong file size"},
+      {{gob, list, "diff", dir_.File("long.cfg")}, "Wrong file size"},
+      {{list, "diff", base_, dir_.File("short.cfg")}, "Wrong file size"},
+      {{list, "diff", "--stat", dir_.File("long.cfg"), base_}, "Wrong file size"},
+      {{gob, list, "diff", dir_.File("none.cfg")}, "none.cfg"},
+      {{list, "diff", base_, dir_.path()}, dir_.path().c_str()},
+      {{gob, "--catalogue", dir_.File("none.txt"), "diff", base_}, "Unable to find LIST.TXT"},
+      {{"--gob", dir_.File("none.gob"), list, "diff", base_}, "Unable to locate fenwold_pc.gob"},
+      {{"--gob", short_gob, list, "diff", "--names-only", base_}, "too short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(PatchDiffTest, DryRunChecksAndReadsAsTheImportDoesAndWritesNothing) {
+  std::string patch = ReadAll(base_);
+  patch[PatchOffsetOf(DemoEntryNamed("Game Options").offset + 1)] = 'g';
+  WriteAll(patch_, patch);
+  const std::string archive = Digest(gob_);
+  {
+    FileWatch watch(gob_);
+    const Outcome r = Demo({"import", "--dry-run", patch_});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.out, Demo({"diff", "--stat", patch_}).out);
+    EXPECT_EQ(r.out, "1 entry would change\n");
+    const std::uint32_t events = watch.Events();
+    EXPECT_TRUE(events & IN_OPEN);  // the archive was read
+    EXPECT_FALSE(events & (IN_MODIFY | IN_CLOSE_WRITE)) << "opened for writing";
+  }
+  EXPECT_EQ(Digest(gob_), archive);
+
+  // Refused as the import refuses.
+  const std::string short_gob = dir_.File("short.gob");
+  MakeSparseFile(short_gob, 0x187A000 + 100);
+  WriteAll(dir_.File("short.cfg"), "not a patch");
+  const struct {
+    std::string gob, patch;
+    const char* cause;
+  } refused[] = {
+      {gob_, dir_.File("short.cfg"), "Wrong file size"},
+      {short_gob, patch_, "too short"},
+      {dir_.File("none.gob"), patch_, "Unable to locate fenwold_pc.gob File"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.cause);
+    const Outcome dry = RunDemo({"--gob", c.gob, "import", "--dry-run", c.patch}, demo_);
+    const Outcome real = RunDemo({"--gob", c.gob, "import", c.patch}, demo_);
+    EXPECT_EQ(dry.status, kExitFailure);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_NE(dry.err.find(c.cause), std::string::npos) << dry.err;
+  }
+  EXPECT_EQ(Digest(gob_), archive);
 }
 
 // ---------------------------------------------------------------------------------------------
