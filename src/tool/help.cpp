@@ -18,7 +18,10 @@ Commands:
   write [--raw] [--resize] NAME [FILE]
                                 replace the text of an entry with FILE or standard input
   export PATCH                  copy the archive's patch regions into a patch file
-  import PATCH                  copy a patch file into the archive's patch regions
+  import [--dry-run] PATCH      copy a patch file into the archive's patch regions
+  diff [--names-only | --stat] PATCH [PATCH2]
+                                what importing PATCH would change in the archive, or
+                                what importing PATCH2 would change after PATCH
   set-gob PATH                  remember PATH as the archive, for the editor and this tool
   make-demo [--force] DIR       write a demo archive and its catalogue into DIR
   help [COMMAND]                print this text, or the help of one command
@@ -37,6 +40,8 @@ Exit status:
   0  success
   1  failure or refusal, explained on standard error; a refused command changes no file
   2  wrong call: unknown command or option, missing or extra argument
+diff has the statuses of diff(1) instead: 0 nothing would change, 1 something would,
+2 trouble (wrong call, "Wrong file size", a file that cannot be read).
 )";
 
 constexpr std::string_view kListHelp =
@@ -103,7 +108,7 @@ Exit status: 0 exported; 1 refused or failed; 2 wrong call.
 )";
 
 constexpr std::string_view kImportHelp =
-    R"(Usage: fenwold-cfg [--gob PATH] import PATCH
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] import [--dry-run] PATCH
 
 Copies the patch file PATCH into the archive's three patch regions; no other byte of the
 archive changes. The whole patch is read, and the archive's current region bytes kept,
@@ -115,7 +120,53 @@ Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.go
 a patch that is not exactly 220349 bytes long ("Wrong file size"); an archive too short
 to hold the regions.
 
-Exit status: 0 imported; 1 refused or failed; 2 wrong call.
+Options:
+  --dry-run  make every check and read of the import, with the archive opened for
+             reading only, then print the one-line summary of 'diff --stat PATCH' and
+             write nothing. Needs the catalogue, to name entries; without --dry-run the
+             import needs none.
+
+Exit status: 0 imported (with --dry-run: checked, whatever would change); 1 refused or
+failed; 2 wrong call.
+)";
+
+constexpr std::string_view kDiffHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] diff [--names-only | --stat] PATCH
+       fenwold-cfg [--catalogue PATH] diff [--names-only | --stat] PATCH1 PATCH2
+
+Tells what importing a patch would change, writing nothing. With one patch it compares
+the bytes the import would write with the archive's present patch regions; with two, what
+importing PATCH2 would change in an archive that holds PATCH1, from the two patches' bytes
+alone (no archive needed). A byte that two neighbouring blocks of a patch share takes the
+later block's value, as the import writes it, so the report is what the import would do.
+
+For each catalogue entry whose bytes would change, in catalogue order: its name, its
+length before and after, and a unified diff of its text as UTF-8, one line per CRLF line
+(a lone CR or LF shows as the symbol U+240D or U+240A). Then the changed byte ranges that
+belong to no entry, as archive offsets and counts. A name that several records carry is
+the entry of its last record, as elsewhere.
+
+Between two patches an entry is seen only when it starts inside the patch regions; one
+whose text or terminator runs out of the regions is compared as far as they go and
+reported with "runs out of the patch regions" and "at least" before its length. Against
+the archive such an entry is read on into the archive's bytes.
+
+The patches are checked as import checks them: exactly 220349 bytes ("Wrong file size"),
+and against the archive, an archive long enough for the regions.
+
+Options:
+  --names-only  print only the names of the entries that would change, one per line
+  --stat        print one line: how many entries and how many bytes outside every
+                entry would change, or "Nothing would change"
+
+Example:
+  fenwold-cfg export before.cfg
+  fenwold-cfg write --resize Graphics graphics.txt
+  fenwold-cfg diff before.cfg        # what importing before.cfg would put back
+
+Exit status, as diff(1): 0 nothing would change; 1 something would; 2 trouble: a wrong
+call, a patch of the wrong size, a missing archive or catalogue, a file that cannot be
+read.
 )";
 
 constexpr std::string_view kSetGobHelp =
@@ -160,12 +211,13 @@ Prints the help of the tool, or of COMMAND.
 Exit status: 0 printed; 2 no such command.
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCommandHelp = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kCommandHelp = {{
     {"list", kListHelp},
     {"show", kShowHelp},
     {"write", kWriteHelp},
     {"export", kExportHelp},
     {"import", kImportHelp},
+    {"diff", kDiffHelp},
     {"set-gob", kSetGobHelp},
     {"make-demo", kMakeDemoHelp},
     {"help", kHelpHelp},

@@ -194,6 +194,42 @@ TEST_F(ProcessTest, ExitStatusesAndStreams) {
   EXPECT_EQ(failed.err, "fenwold-cfg: Unable to locate fenwold_pc.gob File\n");
 }
 
+TEST_F(ProcessTest, DiffExitsAsDiffDoes) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  const std::string patch = dir_.File("demo.cfg");
+  const std::vector<std::string> on = {"--gob", gob_, "--catalogue", catalogue_};
+  auto with = [&](std::vector<std::string> args, std::string input = "") {
+    args.insert(args.begin(), on.begin(), on.end());
+    Launch launch(std::move(args));
+    launch.input = std::move(input);
+    return launch;
+  };
+  ASSERT_EQ(Run(with({"export", patch})).status, 0);
+  const Outcome same = Run(with({"diff", patch}));
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "");
+  ASSERT_EQ(Run(with({"write", "Graphics"}, std::string(153, 'g'))).status, 0);
+  const Outcome differs = Run(with({"diff", "--names-only", patch}));
+  EXPECT_EQ(differs.status, 1) << differs.err;
+  EXPECT_EQ(differs.out, "Graphics\n");
+  EXPECT_EQ(differs.err, "");
+  const Outcome dry = Run(with({"import", "--dry-run", patch}));
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "1 entry would change\n");
+  WriteAll(patch, "short");
+  const Outcome trouble = Run(with({"diff", patch}));
+  EXPECT_EQ(trouble.status, 2);
+  EXPECT_EQ(trouble.err.rfind("fenwold-cfg: Wrong file size", 0), 0u) << trouble.err;
+
+  ASSERT_EQ(Run(with({"export", patch})).status, 0);
+  ASSERT_EQ(Run(with({"write", "Graphics"}, std::string(153, 'h'))).status, 0);
+  Launch full = with({"diff", patch});
+  full.stdout_path = "/dev/full";
+  const Outcome unwritten = Run(full);
+  EXPECT_EQ(unwritten.status, 2);
+  EXPECT_EQ(unwritten.err, "fenwold-cfg: Unable to write to standard output\n");
+}
+
 TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
   Launch launch({"--gob", gob_, "--catalogue", catalogue_, "show", "Graphics"});

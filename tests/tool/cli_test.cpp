@@ -845,6 +845,12 @@ TEST_F(CliTest, WrongCallsExitWithAOneLineHint) {
       {{"--catalogue"}, "option '--catalogue' needs a PATH (try 'fenwold-cfg --help')"},
       {{"help", "frob"}, "unknown command 'frob' (try 'fenwold-cfg --help')"},
       {{"list", "--version"}, "unknown option '--version' (try 'fenwold-cfg list --help')"},
+      {{"diff"}, "diff: missing PATCH (try 'fenwold-cfg diff --help')"},
+      {{"diff", "a", "b", "c"}, "diff: unexpected argument 'c' (try 'fenwold-cfg diff --help')"},
+      {{"diff", "--stat", "--names-only", "a"},
+       "diff: --names-only and --stat exclude each other (try 'fenwold-cfg diff --help')"},
+      {{"export", "--dry-run", "a"},
+       "unknown option '--dry-run' (try 'fenwold-cfg export --help')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -869,15 +875,21 @@ TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
   } cases[] = {
       {{"--help"},
        {"list", "show [--raw] NAME", "write [--raw] [--resize] NAME [FILE]", "export PATCH",
-        "import PATCH", "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH",
-        "Exit status", "2  wrong call"}},
+        "import [--dry-run] PATCH", "diff [--names-only | --stat] PATCH [PATCH2]", "diff(1)",
+        "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH", "Exit status",
+        "2  wrong call"}},
       {{"-h"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"help"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"list", "--help"}, {"in the order of the file", "Unable to find LIST.TXT"}},
       {{"show", "--help"}, {"--raw", "newline is added", "no record named NAME"}},
       {{"write", "-h"}, {"--raw", "--resize", "zero byte", "U+XXXX", "past"}},
       {{"help", "export"}, {"220349", "symbolic or a hard link"}},
-      {{"import", "--help"}, {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File"}},
+      {{"import", "--help"},
+       {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File", "--dry-run",
+        "reading only"}},
+      {{"diff", "--help"},
+       {"--names-only", "--stat", "PATCH1 PATCH2", "later block", "runs out of the patch regions",
+        "\"Wrong file size\"", "0 nothing would change; 1 something would; 2 trouble"}},
       {{"--help", "set-gob"}, {"spaces", "XDG_CONFIG_HOME"}},
       {{"make-demo", "--help", "--force"}, {"--force", "sparse"}},
   };
