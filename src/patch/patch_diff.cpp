@@ -77,20 +77,24 @@ bool TakeUntilZero(std::string& text, const char* bytes, std::size_t n) {
   return zero != nullptr;
 }
 
-// Removes from `ranges` (sorted, not overlapping) the bytes of [first, end).
-void Subtract(std::vector<ByteRange>& ranges, std::int64_t first, std::int64_t end) {
-  if (end <= first) return;
+// The bytes of `ranges` (sorted, not overlapping) outside every one of `taken` (in any order).
+std::vector<ByteRange> Without(const std::vector<ByteRange>& ranges, std::vector<ByteRange> taken) {
+  std::sort(taken.begin(), taken.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
   std::vector<ByteRange> rest;
+  std::size_t t = 0;
   for (const ByteRange& r : ranges) {
-    const std::int64_t r_end = r.offset + r.count;
-    if (r_end <= first || r.offset >= end) {
-      rest.push_back(r);
-      continue;
+    std::int64_t at = r.offset;
+    const std::int64_t end = r.offset + r.count;
+    // Taken ranges that end before this one are of no use to the later ones either.
+    while (t < taken.size() && taken[t].offset + taken[t].count <= at) ++t;
+    for (std::size_t u = t; u < taken.size() && taken[u].offset < end && at < end; ++u) {
+      if (taken[u].offset > at) rest.push_back({at, taken[u].offset - at});
+      at = std::max(at, taken[u].offset + taken[u].count);
     }
-    if (r.offset < first) rest.push_back({r.offset, first - r.offset});
-    if (r_end > end) rest.push_back({end, r_end - end});
+    if (at < end) rest.push_back({at, end - at});
   }
-  ranges = std::move(rest);
+  return rest;
 }
 
 std::string Counted(std::int64_t n, const char* one, const char* many) {
@@ -177,9 +181,9 @@ std::vector<CatalogueEntry> CatalogueEntries(std::string_view catalogue_bytes,
 PatchDiff DiffImages(std::string_view before, std::string_view after,
                      const std::vector<CatalogueEntry>& entries, ArchiveBytes* outside) {
   PatchDiff diff;
-  diff.outside_entries = ChangedRanges(before, after);
-  if (diff.outside_entries.empty()) return diff;
-  const std::vector<ByteRange> changed = diff.outside_entries;
+  const std::vector<ByteRange> changed = ChangedRanges(before, after);
+  if (changed.empty()) return diff;
+  std::vector<ByteRange> owned;  // the bytes of the changed entries, before and after
 
   for (const CatalogueEntry& entry : entries) {
     if (entry.position < 1) continue;
@@ -187,8 +191,9 @@ PatchDiff DiffImages(std::string_view before, std::string_view after,
     if (!outside && !InsideRegions(first)) continue;  // not in a patch
     // An entry changes only when a changed byte lies within its text or is its terminator, so
     // only as far as the first changed byte at or after it need be read to know.
-    const auto next = std::find_if(changed.begin(), changed.end(),
-                                   [&](const ByteRange& r) { return r.offset + r.count > first; });
+    const auto next = std::partition_point(changed.begin(), changed.end(), [&](const ByteRange& r) {
+      return r.offset + r.count <= first;
+    });
     if (next == changed.end()) continue;
     const std::int64_t reach = std::max(first, next->offset) - first;
     if (ReadPatchedText(before, outside, first, reach).text.size() <
@@ -199,10 +204,11 @@ PatchDiff DiffImages(std::string_view before, std::string_view after,
                        ReadPatchedText(before, outside, first),
                        ReadPatchedText(after, outside, first)};
     if (change.before == change.after) continue;
-    Subtract(diff.outside_entries, first, first + change.before.extent());
-    Subtract(diff.outside_entries, first, first + change.after.extent());
+    owned.push_back({first, change.before.extent()});
+    owned.push_back({first, change.after.extent()});
     diff.entries.push_back(std::move(change));
   }
+  diff.outside_entries = Without(changed, std::move(owned));
   return diff;
 }
 

@@ -192,17 +192,18 @@ std::string HexOffset(std::int64_t offset) {
   return text.str();
 }
 
-std::string CharacterCount(const PatchedText& text) {
-  return (text.terminated ? "" : "at least ") + std::to_string(text.text.size());
+// Between two patches a text that runs out of the regions is known only as far as they go.
+std::string CharacterCount(const PatchedText& text, bool two_patches) {
+  return (two_patches && !text.terminated ? "at least " : "") + std::to_string(text.text.size());
 }
 
 // The whole report: each changed entry with its lengths and a unified diff of its text, then the
 // changed bytes that belong to no entry.
-void PrintDiff(Session& s, const PatchDiff& diff, const std::string& before_label,
+void PrintDiff(Session& s, const PatchDiff& diff, bool two_patches, const std::string& before_label,
                const std::string& after_label) {
   for (const EntryChange& entry : diff.entries) {
-    s.out << entry.name << ": " << CharacterCount(entry.before) << " -> "
-          << CharacterCount(entry.after) << " characters";
+    s.out << entry.name << ": " << CharacterCount(entry.before, two_patches) << " -> "
+          << CharacterCount(entry.after, two_patches) << " characters";
     if (entry.before.leaves_regions || entry.after.leaves_regions) {
       s.out << (entry.starts_inside ? ", runs out of the patch regions"
                                     : ", starts outside the patch regions");
@@ -243,7 +244,7 @@ void RunDiff(Session& s) {
     } else if (s.Flag("--names-only")) {
       for (const EntryChange& entry : diff.entries) s.out << entry.name << '\n';
     } else {
-      PrintDiff(s, diff, before_label, after_label);
+      PrintDiff(s, diff, s.HasOperand(1), before_label, after_label);
     }
     s.out.flush();
     if (!s.out) throw Error(kErrDeviceIo, "Unable to write to standard output");

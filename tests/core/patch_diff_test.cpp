@@ -186,6 +186,7 @@ class DiffImagesTest : public ::testing::Test {
       {"Into A", static_cast<std::int32_t>(kA - 3 + 1)},  // starts outside, runs into region A
       {"Grows", static_cast<std::int32_t>(kC + 1)},
       {"Runs out", static_cast<std::int32_t>(kAEnd - 4 + 1)},
+      {"Shrinks", static_cast<std::int32_t>(kC + 200 + 1)},
       {"Unset", 0},
   };
 };
@@ -202,11 +203,13 @@ TEST_F(DiffImagesTest, NamesTheEntriesWhoseBytesChangeAndTheRestAsRanges) {
   PutInImage(after_, kC + 2, "cd");        // over "Grows"'s terminator
   PutInImage(after_, kAEnd - 1, "X");      // "Runs out" loses its terminator
   PutInImage(after_, kC + 5000, "stray");  // no entry there
+  Put(kC + 200, "ab");
+  PutInImage(after_, kC + 201, std::string("\0zz", 3));  // ends sooner; one 'z' is in no entry
 
   const PatchDiff with_archive = DiffImages(before_, after_, entries_, &archive_);
-  EXPECT_EQ(Names(with_archive),
-            (std::vector<std::string>{"First", "Edited", "Into A", "Grows", "Runs out"}));
-  EXPECT_EQ(with_archive.outside_entries, (std::vector<ByteRange>{{kC + 5000, 5}}));
+  EXPECT_EQ(Names(with_archive), (std::vector<std::string>{"First", "Edited", "Into A", "Grows",
+                                                           "Runs out", "Shrinks"}));
+  EXPECT_EQ(with_archive.outside_entries, (std::vector<ByteRange>{{kC + 203, 1}, {kC + 5000, 5}}));
   const EntryChange& grows = with_archive.entries[3];
   EXPECT_EQ(grows.before.text, "ab");
   EXPECT_EQ(grows.after.text, "abcd");
@@ -220,7 +223,8 @@ TEST_F(DiffImagesTest, NamesTheEntriesWhoseBytesChangeAndTheRestAsRanges) {
 
   // Between two patches an entry that starts outside the regions is not in either.
   const PatchDiff patches = DiffImages(before_, after_, entries_, nullptr);
-  EXPECT_EQ(Names(patches), (std::vector<std::string>{"First", "Edited", "Grows", "Runs out"}));
+  EXPECT_EQ(Names(patches),
+            (std::vector<std::string>{"First", "Edited", "Grows", "Runs out", "Shrinks"}));
   EXPECT_EQ(patches.entries[3].after.text, "taiX");
   EXPECT_FALSE(patches.entries[3].after.terminated);
   EXPECT_EQ(patches.outside_entries, with_archive.outside_entries);
