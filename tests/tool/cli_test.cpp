@@ -2,9 +2,7 @@
 #include "tool/cli.h"
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +12,7 @@
 
 #include "ground/error.h"
 #include "patch/regions.h"
+#include "support/file_watch.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 #include "tool/demo.h"
@@ -558,33 +557,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-// Records whether a file is opened, written or opened for writing while it is watched.
-class FileWatch {
- public:
-  explicit FileWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(),
-                                  IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
-              0);
-  }
-  ~FileWatch() { ::close(fd_); }
-  std::uint32_t Events() {
-    std::uint32_t mask = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (char* p = buffer; p < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(p);
-        mask |= event->mask;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return mask;
-  }
-
- private:
-  int fd_;
-};
-
 class PatchDiffTest : public DemoTest {
  protected:
   void SetUp() override {
@@ -747,14 +719,16 @@ TEST_F(PatchDiffTest, DryRunChecksAndReadsAsTheImportDoesAndWritesNothing) {
   WriteAll(patch_, patch);
   const std::string archive = Digest(gob_);
   {
-    FileWatch watch(gob_);
+    test::FileWatch watch(gob_);
     const Outcome r = Demo({"import", "--dry-run", patch_});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out, Demo({"diff", "--stat", patch_}).out);
     EXPECT_EQ(r.out, "1 entry would change\n");
-    const std::uint32_t events = watch.Events();
-    EXPECT_TRUE(events & IN_OPEN);  // the archive was read
-    EXPECT_FALSE(events & (IN_MODIFY | IN_CLOSE_WRITE)) << "opened for writing";
+    const test::FileWatch::Seen seen = watch.Take();
+    if (test::FileWatch::Supported()) {
+      EXPECT_TRUE(seen.opened);  // the archive was read
+      EXPECT_FALSE(seen.written) << "opened for writing";
+    }
   }
   EXPECT_EQ(Digest(gob_), archive);
 
