@@ -251,6 +251,8 @@ void RunDiff(Session& s) {
     differs = !diff.empty();
   } catch (const Error& e) {
     throw CommandExit{kDiffTrouble, e.description()};
+  } catch (const std::exception& e) {
+    throw CommandExit{kDiffTrouble, e.what()};
   }
   if (differs) throw CommandExit{kDiffDiffers, {}};
 }
