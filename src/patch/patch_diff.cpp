@@ -130,7 +130,10 @@ std::vector<ByteRange> ChangedRanges(std::string_view before, std::string_view a
 PatchedText ReadPatchedText(std::string_view image, ArchiveBytes* outside, std::int64_t offset,
                             std::int64_t limit) {
   CheckImage(image);
-  constexpr std::int64_t kChunk = 64 * 1024;
+  // Most entries are short: the reads outside the regions start small and grow.
+  constexpr std::int64_t kFirstChunk = 1024;
+  constexpr std::int64_t kMaxChunk = 256 * 1024;
+  std::int64_t chunk_size = kFirstChunk;
   PatchedText result;
   std::string chunk;
   std::int64_t at = offset;
@@ -148,7 +151,8 @@ PatchedText ReadPatchedText(std::string_view image, ArchiveBytes* outside, std::
     result.leaves_regions = true;
     if (!outside) break;
     // Up to the next region, where the image takes over again.
-    std::int64_t n = std::min(kChunk, room);
+    std::int64_t n = std::min(chunk_size, room);
+    chunk_size = std::min(chunk_size * 2, kMaxChunk);
     if (span != ImportSpans().end()) n = std::min(n, span->archive_offset - at);
     chunk.resize(static_cast<std::size_t>(n));
     const std::size_t got = outside->ReadAt(at, chunk.data(), chunk.size());

@@ -119,6 +119,8 @@ TEST(ReadPatchedText, TakesRegionBytesFromTheImageAndTheRestFromTheArchive) {
   archive.Put(kAEnd, "-beyond");
   archive.Put(kAEnd - 3, "OLD");  // hidden by the image
   archive.Put(FakeArchive::kSize - 4, "last");
+  const std::string long_text(5000, 'y');  // more than one read's worth
+  archive.Put(0x100, long_text);
 
   const struct {
     const char* what;
@@ -136,6 +138,7 @@ TEST(ReadPatchedText, TakesRegionBytesFromTheImageAndTheRestFromTheArchive) {
       {"out of the region without an archive", kAEnd - 3, false, INT64_MAX, {"end", false, true}},
       {"to the end of the archive", FakeArchive::kSize - 4, true, INT64_MAX, {"last", false, true}},
       {"cut at a limit", kA + 10, true, 3, {"ins", false, false}},
+      {"a long text outside the regions", 0x100, true, INT64_MAX, {long_text, true, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
