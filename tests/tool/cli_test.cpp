@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <streambuf>
 
 #include "ground/error.h"
 #include "patch/regions.h"
-#include "support/file_watch.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 #include "tool/demo.h"
@@ -719,16 +719,22 @@ TEST_F(PatchDiffTest, DryRunChecksAndReadsAsTheImportDoesAndWritesNothing) {
   WriteAll(patch_, patch);
   const std::string archive = Digest(gob_);
   {
-    test::FileWatch watch(gob_);
+    std::optional<test::SystemCallSeam> seam;
+    if (test::SystemCallSeam::Supported()) seam.emplace();
     const Outcome r = Demo({"import", "--dry-run", patch_});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
-    EXPECT_EQ(r.out, Demo({"diff", "--stat", patch_}).out);
     EXPECT_EQ(r.out, "1 entry would change\n");
-    const test::FileWatch::Seen seen = watch.Take();
-    if (test::FileWatch::Supported()) {
-      EXPECT_TRUE(seen.opened);  // the archive was read
-      EXPECT_FALSE(seen.written) << "opened for writing";
+    if (seam) {
+      int opens = 0;
+      for (const test::SystemCall& call : seam->CallsOn(gob_)) {
+        ASSERT_EQ(call.kind, test::SystemCall::Kind::Open) << call.sequence;
+        EXPECT_EQ(call.access, test::SystemCall::Access::Read);
+        EXPECT_FALSE(call.creates || call.truncates);
+        ++opens;
+      }
+      EXPECT_EQ(opens, 1);  // the archive was read, once
     }
+    EXPECT_EQ(r.out, Demo({"diff", "--stat", patch_}).out);
   }
   EXPECT_EQ(Digest(gob_), archive);
 
