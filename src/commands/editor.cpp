@@ -5,6 +5,7 @@
 #include "commands/messages.h"
 #include "ground/archive.h"
 #include "ground/catalogue.h"
+#include "ground/catalogue_search.h"
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
@@ -24,7 +25,12 @@ Editor::Editor(EditorView& view, SettingsStore& settings, CommonDialog& dialog,
       dialog_(dialog),
       program_folder_(std::move(program_folder)) {}
 
-std::string Editor::catalogue_path() const { return CataloguePath(program_folder_); }
+// The first catalogue found in the search order; when there is none, the path beside the
+// program, which the Load then reports as missing.
+std::string Editor::catalogue_path() const {
+  const std::vector<std::string> paths = CatalogueSearchPaths(program_folder_, gob_path_);
+  return FindCatalogue(paths).value_or(paths.front());
+}
 
 Editor::LoadResult Editor::Load() {
   gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);

@@ -37,7 +37,7 @@ class Editor {
   std::optional<std::int32_t> entry_pos() const { return entry_pos_; }
   std::int32_t opened_len() const { return opened_len_; }
   const std::string& program_folder() const { return program_folder_; }
-  std::string catalogue_path() const;
+  std::string catalogue_path() const;  // "List.txt" in the search order of catalogue_search.h
 
  private:
   void ReadEntryIntoView(std::int32_t position);

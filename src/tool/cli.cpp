@@ -13,6 +13,7 @@
 
 #include "ground/archive.h"
 #include "ground/catalogue.h"
+#include "ground/catalogue_search.h"
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
@@ -82,22 +83,49 @@ struct Session {
   std::string GobPath() const {
     return call.gob ? *call.gob : env.settings.Read(kSettingsApp, kSettingsSection, kSettingsKey);
   }
-  std::string CatalogueFile() const {
-    return call.catalogue ? *call.catalogue : CataloguePath(env.program_folder);
-  }
 };
 
 void Emit(std::ostream& out, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string RequireCatalogue(const Session& s) {
-  const std::string path = s.CatalogueFile();
-  if (!IsOrdinaryFile(path)) {
-    throw Error(kErrFileNotFound, "Unable to find LIST.TXT (there is no catalogue file '" + path +
-                                      "'; give its path with --catalogue)");
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The archive check, with what the user can do about a failure: which path was tried and how to
+// name another.
+std::string RequireGob(const Session& s) {
+  const std::string gob = s.GobPath();
+  try {
+    CheckGOB(gob);
+  } catch (const Error& e) {
+    const std::string choose = "name the archive with --gob PATH, or remember it with '" +
+                               std::string(kProgram) + " set-gob PATH'";
+    if (TrimSpaces(gob).empty()) {
+      throw Error(e.number(), e.description() + " (no archive is chosen; " + choose + ")");
+    }
+    throw Error(e.number(), e.description() + " (tried " + Quoted(gob) +
+                                (s.call.gob ? ", given with --gob" : ", the archive remembered") +
+                                "; " + choose + ")");
   }
-  return path;
+  return gob;
+}
+
+// The catalogue given with --catalogue, or the first one found where the editor looks for it.
+std::string RequireCatalogue(const Session& s) {
+  if (s.call.catalogue) {
+    if (!IsOrdinaryFile(*s.call.catalogue)) {
+      throw Error(kErrFileNotFound, "Unable to find LIST.TXT (there is no catalogue file " +
+                                        Quoted(*s.call.catalogue) + ")");
+    }
+    return *s.call.catalogue;
+  }
+  const std::vector<std::string> paths = CatalogueSearchPaths(s.env.program_folder, s.GobPath());
+  if (const std::optional<std::string> found = FindCatalogue(paths)) return *found;
+  std::string tried;
+  for (const std::string& path : paths) tried += (tried.empty() ? "" : ", ") + Quoted(path);
+  throw Error(kErrFileNotFound, "Unable to find LIST.TXT (tried " + tried +
+                                    "; put List.txt in one of them, or give its path with "
+                                    "--catalogue)");
 }
 
 std::int32_t LookUpEntry(const Session& s, const std::string& name) {
@@ -144,30 +172,75 @@ void RunList(Session& s) {
 }
 
 void RunShow(Session& s) {
-  const std::string gob = s.GobPath();
-  CheckGOB(gob);
-  const std::int32_t position = LookUpEntry(s, s.Operand(0));
+  const std::string gob = RequireGob(s);
+  const std::string& name = s.Operand(0);
+  const std::int32_t position = LookUpEntry(s, name);
   File archive(gob, File::Mode::Read);
+  // The editor would show an empty box; here an empty output would pass for an empty entry.
+  if (position > archive.Size()) {
+    throw Error(kErrPastArchiveEnd, "The entry '" + name + "' lies at position " +
+                                        std::to_string(position) + ", past the end of " +
+                                        Quoted(gob) + " (" + std::to_string(archive.Size()) +
+                                        " bytes): the catalogue does not belong to this archive");
+  }
   const std::string bytes = ReadEntry(archive, position);
   archive.Close();
   Emit(s.out, s.Flag("--raw") ? bytes : Cp1252ToUtf8(bytes));
 }
 
+// Every LF that does not end a CRLF becomes CRLF.
+std::string WithCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result += '\r';
+    result += text[i];
+  }
+  return result;
+}
+
+std::string WithoutCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) result += text[i];
+  }
+  return result;
+}
+
+// The refusal of a text whose length differs from the entry's, saying so when only the line ends
+// make the difference: an entry edited with a Unix tool has lost its CRs.
+Error LengthRefusal(const std::string& name, std::string_view bytes, std::string_view current) {
+  std::string message = "The text is " + std::to_string(bytes.size()) +
+                        " characters long and the entry '" + name + "' " +
+                        std::to_string(current.size());
+  if (WithCrLf(bytes).size() == current.size()) {
+    message +=
+        ", a difference of line ends only: the text has LF where the entry has CRLF; "
+        "give --crlf to write its line ends as CRLF";
+  } else if (WithoutCrLf(bytes).size() == current.size()) {
+    message +=
+        ", a difference of line ends only: the text has CRLF where the entry has LF; "
+        "write its line ends as LF (or give --resize)";
+  } else {
+    message += "; give --resize to write a different length";
+  }
+  return Error(kErrInvalidCall, message + kNothingWritten);
+}
+
 void RunWrite(Session& s) {
-  const std::string gob = s.GobPath();
-  CheckGOB(gob);
+  const std::string gob = RequireGob(s);
   const std::string& name = s.Operand(0);
   const std::int32_t position = LookUpEntry(s, name);
   // All input is in hand before the archive is opened, so a slow pipe never holds it open.
-  const std::string bytes = EntryBytes(ReadInput(s, 1), s.Flag("--raw"));
+  std::string input = ReadInput(s, 1);
+  if (s.Flag("--crlf")) input = WithCrLf(input);
+  const std::string bytes = EntryBytes(input, s.Flag("--raw"));
 
   File archive(gob, File::Mode::ReadWrite);
-  const std::size_t current = ReadEntry(archive, position).size();
-  if (bytes.size() != current && !s.Flag("--resize")) {
-    throw Error(kErrInvalidCall,
-                "The text is " + std::to_string(bytes.size()) + " characters long and the entry '" +
-                    name + "' " + std::to_string(current) +
-                    "; give --resize to write a different length" + kNothingWritten);
+  const std::string current = ReadEntry(archive, position);
+  if (bytes.size() != current.size() && !s.Flag("--resize")) {
+    throw LengthRefusal(name, bytes, current);
   }
   WriteEntry(archive, position, bytes);
   archive.Close();
@@ -175,8 +248,7 @@ void RunWrite(Session& s) {
 }
 
 void RunExport(Session& s) {
-  const std::string gob = s.GobPath();
-  CheckGOB(gob);
+  const std::string gob = RequireGob(s);
   const std::string& target = s.Operand(0);
   ExportPatch(gob, target);
   s.out << "Exported to " << target << '\n';
@@ -264,8 +336,7 @@ void RunImportDryRun(Session& s, const std::string& patch, const std::string& go
 }
 
 void RunImport(Session& s) {
-  const std::string gob = s.GobPath();
-  CheckGOB(gob);
+  const std::string gob = RequireGob(s);
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
   ImportPatch(patch, gob);
@@ -274,7 +345,12 @@ void RunImport(Session& s) {
 
 void RunSetGob(Session& s) {
   std::string path = TrimSpaces(s.Operand(0));
-  CheckGOB(path);
+  try {
+    CheckGOB(path);
+  } catch (const Error& e) {
+    throw Error(e.number(), e.description() + (path.empty() ? " (the path is empty)"
+                                                            : " (tried " + Quoted(path) + ")"));
+  }
   // The editor gets full paths from its dialog; a relative one would break in another folder.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -303,7 +379,7 @@ const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
       {"list", {}, {}, 0, RunList},
       {"show", {"--raw"}, {"NAME"}, 1, RunShow},
-      {"write", {"--raw", "--resize"}, {"NAME", "FILE"}, 1, RunWrite},
+      {"write", {"--raw", "--resize", "--crlf"}, {"NAME", "FILE"}, 1, RunWrite},
       {"export", {}, {"PATCH"}, 1, RunExport},
       {"import", {"--dry-run"}, {"PATCH"}, 1, RunImport},
       {"diff", {"--names-only", "--stat"}, {"PATCH", "PATCH2"}, 1, RunDiff},

@@ -15,7 +15,7 @@ Views and edits the configuration entries kept inside the Fenwold game archive
 Commands:
   list                          print the catalogue's entry names, one per line
   show [--raw] NAME             print the text of an entry
-  write [--raw] [--resize] NAME [FILE]
+  write [--raw] [--resize] [--crlf] NAME [FILE]
                                 replace the text of an entry with FILE or standard input
   export PATCH                  copy the archive's patch regions into a patch file
   import [--dry-run] PATCH      copy a patch file into the archive's patch regions
@@ -28,8 +28,9 @@ Commands:
 
 Options (before or after the command):
   --gob PATH        the archive; by default the one chosen in the editor or with set-gob
-  --catalogue PATH  the catalogue of entry names and positions; by default List.txt in
-                    the folder that holds fenwold-cfg, where the editor looks for it
+  --catalogue PATH  the catalogue of entry names and positions; by default the first
+                    List.txt found, where the editor looks too: beside fenwold-cfg, then
+                    in $XDG_CONFIG_HOME/Fenwold (~/.config/Fenwold), then beside the archive
   -h, --help        print help; 'fenwold-cfg COMMAND --help' for one command
   --version         print the version
 
@@ -50,8 +51,8 @@ constexpr std::string_view kListHelp =
 Prints the name of every catalogue record in the order of the file, one per line, as
 UTF-8. Duplicate names are printed as often as they occur. Needs no archive.
 
-Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT") or cannot
-be read; 2 wrong call.
+Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT", with every
+place looked in) or cannot be read; 2 wrong call.
 )";
 
 constexpr std::string_view kShowHelp =
@@ -65,11 +66,13 @@ Options:
   --raw   print the archive bytes themselves (Windows-1252), without the zero byte
 
 Exit status: 0 shown; 1 no archive ("Unable to locate fenwold_pc.gob File"), no
-catalogue, no record named NAME, or a read error; 2 wrong call.
+catalogue, no record named NAME, an entry that lies past the end of the archive (the
+catalogue is not this archive's), or a read error; 2 wrong call.
 )";
 
 constexpr std::string_view kWriteHelp =
-    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] write [--raw] [--resize] NAME [FILE]
+    R"(Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] write [--raw] [--resize]
+       [--crlf] NAME [FILE]
 
 Replaces the text of the entry NAME with the contents of FILE, or of standard input when
 FILE is missing or '-'. The text is written in place over the entry's bytes, one byte per
@@ -83,11 +86,14 @@ Options:
             text leaves the end of the old one after it, so the entry then reads as the
             new text followed by that end; a longer one overwrites the entry's zero byte
             and the bytes after it, up to its own length.
+  --crlf    write every line end of the input as CRLF, as the game's entries have them: a
+            text edited with a Unix tool has LF alone. A CRLF stays as it is.
 
-Refused, with nothing written: a length different from the entry's without --resize; a
-zero byte in the input; a character that has no Windows-1252 byte (named as U+XXXX with
-its line and column); input that is not UTF-8 (without --raw); a text that would run past
-the end of the archive; a name with no record; no archive.
+Refused, with nothing written: a length different from the entry's without --resize (the
+message says so when line ends alone, LF against CRLF, make the difference); a zero byte
+in the input; a character that has no Windows-1252 byte (named as U+XXXX with its line
+and column); input that is not UTF-8 (without --raw); a text that would run past the end
+of the archive; a name with no record; no archive.
 
 Exit status: 0 written; 1 refused or failed (a failed write puts the old bytes back);
 2 wrong call.

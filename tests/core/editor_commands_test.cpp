@@ -2,7 +2,9 @@
 // focus move and text update is logged in the order it happens.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 
 #include "commands/editor.h"
 #include "ground/codepage.h"
@@ -216,6 +218,29 @@ TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
   ASSERT_EQ(view_.shown.size(), 1u);
   EXPECT_NE(view_.shown[0].text.find("List.txt' at line 2"), std::string::npos)
       << view_.shown[0].text;
+}
+
+// A program installed where the user cannot write: the catalogue comes from the user's
+// configuration folder, else from beside the archive, for the Load and every selection alike.
+TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {
+  const std::string program = dir_.File("program");  // holds no List.txt
+  std::filesystem::create_directory(program);
+  Editor editor{view_, settings_, dialog_, program};
+  view_.editor = &editor;
+
+  ASSERT_EQ(editor.Load(), Editor::LoadResult::Ok);  // List.txt beside the archive
+  EXPECT_EQ(view_.items.size(), 5u);
+  view_.index = 1;  // "Sound", at 201 there
+  editor.OnFileListClick();
+  EXPECT_EQ(ToUtf8(view_.text), "[Sound]\r\nVolume=7");
+
+  const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Fenwold";
+  std::filesystem::create_directories(config);
+  test::WriteAll(config + "/List.txt", "Sound,101\r\n");  // now "Sound" names the other entry
+  editor.OnFileListClick();
+  EXPECT_EQ(ToUtf8(view_.text), "[Video]\r\nWidth=640");
+  EXPECT_EQ(editor.catalogue_path(), config + "/List.txt");
+  std::filesystem::remove(config + "/List.txt");
 }
 
 TEST_F(Commands, SelectionReadsTheEntryInTheDesignedOrder) {

@@ -10,6 +10,17 @@
 #include <stdexcept>
 
 namespace fenwold::test {
+namespace {
+
+// The programs also look for "List.txt" in the user's configuration folder: every test program
+// gets a private, empty one, so that no test ever finds a real user's catalogue.
+struct PrivateConfigFolder {
+  PrivateConfigFolder() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+  TempDir folder;
+};
+const PrivateConfigFolder g_private_config_folder;
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "fenwold-test-XXXXXX").string();

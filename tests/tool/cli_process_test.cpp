@@ -101,7 +101,10 @@ TEST_F(ProcessTest, StoredArchiveIsTheDefaultOfLaterCalls) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
   const Outcome unset = Run({"--catalogue", catalogue_, "show", "Sound"});
   EXPECT_EQ(unset.status, 1);
-  EXPECT_EQ(unset.err, "fenwold-cfg: Unable to locate fenwold_pc.gob File\n");
+  EXPECT_EQ(unset.err.rfind(
+                "fenwold-cfg: Unable to locate fenwold_pc.gob File (no archive is chosen;", 0),
+            0u)
+      << unset.err;
 
   // A relative path, with spaces around it, from the demo folder.
   Launch set_gob({"set-gob", "  fenwold_pc.gob "});
@@ -141,6 +144,34 @@ TEST_F(ProcessTest, DefaultCatalogueIsBesideTheProgram) {
   EXPECT_NE(listed.out.find("\nLanguage (Fran\xC3\xA7"
                             "ais)\n"),
             std::string::npos);
+}
+
+TEST_F(ProcessTest, CatalogueIsSoughtBesideTheProgramThenInTheUserConfigThenBesideTheArchive) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);  // its List.txt lies beside the archive
+  const std::string bin = dir_.File("bin");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(config_ + "/Fenwold");
+  Launch list({"list"});
+  list.tool = bin + "/fenwold-cfg";
+  std::filesystem::copy_file(FENWOLD_CFG_PATH, list.tool);
+  const std::string beside_program = bin + "/List.txt";
+  const std::string in_config = config_ + "/Fenwold/List.txt";
+  WriteAll(beside_program, "From the program's folder,1\r\n");
+  WriteAll(in_config, "From the user's folder,1\r\n");
+  ASSERT_EQ(Run({"set-gob", gob_}).status, 0);
+
+  EXPECT_EQ(Run(list).out, "From the program's folder\n");
+  std::filesystem::remove(beside_program);
+  EXPECT_EQ(Run(list).out, "From the user's folder\n");
+  std::filesystem::remove(in_config);
+  EXPECT_EQ(Run(list).out.rfind("About\nGraphics\n", 0), 0u);
+  std::filesystem::remove(catalogue_);
+  const Outcome missing = Run(list);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "fenwold-cfg: Unable to find LIST.TXT (tried '" + beside_program + "', '" + in_config +
+                "', '" + catalogue_ +
+                "'; put List.txt in one of them, or give its path with --catalogue)\n");
 }
 
 TEST_F(ProcessTest, EntryBytesPassThroughTheStandardStreamsUnchanged) {
@@ -191,7 +222,11 @@ TEST_F(ProcessTest, ExitStatusesAndStreams) {
   const Outcome failed = Run({"--gob", dir_.File("none.gob"), "export", dir_.File("p.cfg")});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err, "fenwold-cfg: Unable to locate fenwold_pc.gob File\n");
+  EXPECT_EQ(failed.err.rfind("fenwold-cfg: Unable to locate fenwold_pc.gob File (tried '" +
+                                 dir_.File("none.gob") + "'",
+                             0),
+            0u)
+      << failed.err;
 }
 
 TEST_F(ProcessTest, DiffExitsAsDiffDoes) {

@@ -31,7 +31,7 @@ using test::SizeOf;
 using test::TempDir;
 using test::WriteAll;
 
-constexpr const char* kGobMissing = "fenwold-cfg: Unable to locate fenwold_pc.gob File\n";
+constexpr const char* kGobMissing = "fenwold-cfg: Unable to locate fenwold_pc.gob File (";
 
 class MemorySettings : public SettingsStore {
  public:
@@ -309,6 +309,49 @@ TEST_F(EntryTest, RefusedWritesLeaveTheArchiveAsItWas) {
   }
 }
 
+TEST_F(EntryTest, ShowOfAnEntryPastTheArchivesEndFails) {
+  AddEntry("Last", kArchiveSize, "");  // the last byte, a zero: an empty entry
+  records_ += "Beyond," + std::to_string(kArchiveSize + 1) + "\r\n";
+  WriteAll(catalogue_, records_);
+  EXPECT_EQ(RunOn({"show", "Last"}).status, kExitSuccess);
+  const Outcome r = RunOn({"show", "Beyond"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "fenwold-cfg: The entry 'Beyond' lies at position 65537, past the end of '" +
+                       gob_ + "' (65536 bytes): the catalogue does not belong to this archive\n");
+}
+
+// Text edited with Unix tools has LF line ends where the archive has CRLF.
+TEST_F(EntryTest, LineEndsAloneMakingTheLengthDifferAreNamedAndCrlfConvertsThem) {
+  AddEntry("Crlf", 101, "[Sound]\r\nVolume=80\r\n");
+  AddEntry("Lf", 201, "[Sound]\nVolume=80\n");
+  const std::string before = Digest(gob_);
+  const struct {
+    const char* entry;
+    const char* input;
+    const char* message;
+  } refused[] = {
+      {"Crlf", "[Sound]\nVolume=90\n", "has LF where the entry has CRLF; give --crlf"},
+      {"Crlf", "[Sound]\r\nVolume=90\n", "has LF where the entry has CRLF; give --crlf"},
+      {"Lf", "[Sound]\r\nVolume=90\r\n", "has CRLF where the entry has LF"},
+      {"Crlf", "[Sound]\nVolume=100\n", "; give --resize to write a different length"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.input);
+    const Outcome r = RunOn({"write", c.entry}, c.input);
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Digest(gob_), before);
+
+  // --crlf: every lone LF becomes CRLF; a CRLF stays one.
+  const Outcome r = RunOn({"write", "--crlf", "Crlf"}, "[Sound]\r\nVolume=90\n");
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(RunOn({"show", "--raw", "Crlf"}).out, "[Sound]\r\nVolume=90\r\n");
+  EXPECT_EQ(RunOn({"write", "--crlf", "--raw", "--resize", "Lf"}, "\na\n\nb").status, kExitSuccess);
+  EXPECT_EQ(GetBytes(gob_, 200, 9), "\r\na\r\n\r\nbV");  // then the rest of the old text
+}
+
 TEST_F(EntryTest, ShowOfANameWithoutRecordFails) {
   AddEntry("Sound", 101, "Volume=80\r\n");
   const Outcome r = RunOn({"show", "sound"});
@@ -327,26 +370,39 @@ TEST_F(EntryTest, EveryArchiveCommandNeedsAnExistingArchive) {
   MakeSparseFile(patch, kPatchSize);
   const std::string out_patch = dir_.File("out.cfg");
 
-  const std::vector<std::vector<std::string>> archives = {{},
-                                                          {"--gob", dir_.File("nothing.gob")},
-                                                          {"--gob", "   "},
-                                                          {"--gob", ""},
-                                                          {"--gob", folder},
-                                                          {"--gob", hidden}};
+  // Each with what the message says was tried.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> archives = {
+      {{}, "no archive is chosen"},
+      {{"--gob", dir_.File("nothing.gob")}, "tried '" + dir_.File("nothing.gob") + "'"},
+      {{"--gob", "   "}, "no archive is chosen"},
+      {{"--gob", ""}, "no archive is chosen"},
+      {{"--gob", folder}, "tried '" + folder + "', given with --gob"},
+      {{"--gob", hidden}, "tried '" + hidden + "'"}};
   const std::vector<std::vector<std::string>> commands = {
       {"show", "Sound"}, {"write", "Sound"}, {"export", out_patch}, {"import", patch}};
   const std::string before = Digest(hidden);
-  for (const auto& archive : archives) {
+  for (const auto& [archive, tried] : archives) {
     for (const auto& command : commands) {
       std::vector<std::string> args = archive;
       args.insert(args.end(), command.begin(), command.end());
       SCOPED_TRACE(testing::PrintToString(args));
       const Outcome r = Run(args, "Volume=99\r\n");
       EXPECT_EQ(r.status, kExitFailure);
-      EXPECT_EQ(r.err, kGobMissing);
+      EXPECT_EQ(r.err.rfind(kGobMissing + tried, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("with --gob PATH, or remember it with 'fenwold-cfg set-gob PATH')\n"),
+                std::string::npos)
+          << r.err;
       EXPECT_EQ(r.out, "");
     }
   }
+  // A remembered archive that has gone is named as such.
+  settings_.values["Fenwold/CfgEditor/GOB"] = dir_.File("gone.gob");
+  const Outcome r = Run({"show", "Sound"});
+  EXPECT_EQ(
+      r.err.rfind(kGobMissing + ("tried '" + dir_.File("gone.gob") + "', the archive remembered;"),
+                  0),
+      0u)
+      << r.err;
   EXPECT_FALSE(Exists(out_patch));
   EXPECT_EQ(Digest(hidden), before);
 }
@@ -787,7 +843,7 @@ TEST_F(EntryTest, SetGobKeepsTheOldValueWhenItCannotStoreTheNewOne) {
     SCOPED_TRACE(path);
     const Outcome r = Run({"set-gob", path});
     EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_EQ(r.err, kGobMissing);
+    EXPECT_EQ(r.err.rfind(kGobMissing, 0), 0u) << r.err;
     EXPECT_EQ(settings_.Gob(), "old");
   }
   settings_.read_only = true;

@@ -1,0 +1,39 @@
+#include "ground/catalogue_search.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ground/catalogue.h"
+#include "ground/file.h"
+#include "ground/text.h"
+#include "ground/user_config.h"
+
+namespace fenwold {
+
+std::vector<std::string> CatalogueSearchPaths(const std::string& program_folder,
+                                              const std::string& user_config_folder,
+                                              const std::string& gob_path) {
+  std::vector<std::string> paths;
+  const auto add = [&paths](const std::string& folder) {
+    std::string path = CataloguePath(folder);
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  };
+  add(program_folder);
+  if (!user_config_folder.empty()) add(user_config_folder);
+  if (!TrimSpaces(gob_path).empty()) add(std::filesystem::path(gob_path).parent_path().string());
+  return paths;
+}
+
+std::vector<std::string> CatalogueSearchPaths(const std::string& program_folder,
+                                              const std::string& gob_path) {
+  return CatalogueSearchPaths(program_folder, UserConfigFolder(), gob_path);
+}
+
+std::optional<std::string> FindCatalogue(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (IsOrdinaryFile(path)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace fenwold
