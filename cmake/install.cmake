@@ -1,5 +1,5 @@
-# Installation: a self-contained program folder (the programs, and the place for "List.txt",
-# since the programs look beside themselves), launchers on PATH, a desktop entry and the icon.
+# Installation: a self-contained program folder (the programs, and the first place they look for
+# "List.txt"), launchers on PATH, manual pages, the licence, a desktop entry and the icon.
 include(GNUInstallDirs)
 
 set(FENWOLD_PROGRAM_DIR "${CMAKE_INSTALL_LIBDIR}/fenwold-config-editor")
@@ -18,6 +18,41 @@ foreach(program IN LISTS programs)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/launchers/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-List.txt DESTINATION ${FENWOLD_PROGRAM_DIR})
+# The licence, where Debian keeps a package's copyright file.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fenwold-config-editor RENAME copyright)
+
+# Manual pages, written at build time from the texts that --help prints (tools/manpage.cpp).
+if(UNIX AND NOT CMAKE_CROSSCOMPILING)
+  add_executable(manpage tools/manpage.cpp src/app/editor_help.cpp)
+  target_link_libraries(manpage PRIVATE fenwold_cli)
+  target_compile_definitions(manpage PRIVATE FENWOLD_VERSION="${PROJECT_VERSION}")
+  set(man_dir ${PROJECT_BINARY_DIR}/man)
+  set(man_pages ${man_dir}/fenwold-cfg.1)
+  set(manpage_args ${man_dir})
+  if(FENWOLD_BUILD_GUI)
+    list(APPEND man_pages ${man_dir}/fenwold-config-editor.1)
+    list(APPEND manpage_args editor)
+  endif()
+  add_custom_command(OUTPUT ${man_pages}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+    COMMAND manpage ${manpage_args}
+    DEPENDS manpage VERBATIM)
+  # Compressed without a name or time stamp, so that the same text gives the same file.
+  find_program(GZIP_PROGRAM gzip)
+  set(installed_pages ${man_pages})
+  if(GZIP_PROGRAM)
+    set(installed_pages)
+    foreach(page IN LISTS man_pages)
+      add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${GZIP_PROGRAM} -9nkf ${page}
+        DEPENDS ${page} VERBATIM)
+      list(APPEND installed_pages ${page}.gz)
+    endforeach()
+  endif()
+  add_custom_target(manpages ALL DEPENDS ${man_pages} ${installed_pages})
+  install(FILES ${installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 if(FENWOLD_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
@@ -39,10 +74,16 @@ if(FENWOLD_BUILD_GUI)
 endif()
 
 set(CPACK_PACKAGE_NAME fenwold-config-editor)
-set(CPACK_PACKAGE_VENDOR "Fenwold Config File Editor contributors")
+set(CPACK_PACKAGE_VENDOR "The Fenwold Config Editor authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
-set(CPACK_PACKAGE_CONTACT "maintainers@example.org")
+set(CPACK_PACKAGE_CONTACT "The Fenwold Config Editor authors")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fenwold Config Editor authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR TGZ DEB)
+# The packaged programs without their debugging symbols; the packages land in the build folder,
+# wherever cpack is started.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

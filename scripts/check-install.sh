@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix, checks that the installed editor starts headless and
-# finds a catalogue placed in its program folder, and builds the .tar.gz and .deb packages.
+# Checks an installation and the packages of a build: check-install.sh [BUILD_DIR]
+#  - installs into a temporary prefix: the editor starts headless and finds a catalogue placed in
+#    its program folder, the manual pages read with man, --help works without a display;
+#  - builds the .tar.gz and the .deb with cpack started from the source root, and checks that
+#    they land in the build folder, with stripped programs, the licence and a real maintainer;
+#  - unpacks the .deb into a scratch root and, as a user who cannot write the program's folder
+#    (nobody, when this runs as root), puts List.txt in that user's configuration folder and
+#    edits an entry with the tool, then starts the editor on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+root=$PWD
+build=$(cd "${1:-build}" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "$*" >&2; exit 1; }
 
+# ---- install into a prefix
+prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 progdir="$prefix/lib/fenwold-config-editor"
 for f in bin/fenwold-config-editor bin/fenwold-cfg lib/fenwold-config-editor/fenwold-config-editor \
          share/applications/fenwold-config-editor.desktop \
          share/icons/hicolor/32x32/apps/fenwold-config-editor.png \
-         share/icons/hicolor/256x256/apps/fenwold-config-editor.png; do
-  [ -e "$prefix/$f" ] || { echo "install: missing $f"; exit 1; }
+         share/icons/hicolor/256x256/apps/fenwold-config-editor.png \
+         share/man/man1/fenwold-cfg.1.gz share/man/man1/fenwold-config-editor.1.gz \
+         share/doc/fenwold-config-editor/copyright; do
+  [ -e "$prefix/$f" ] || fail "install: missing $f"
 done
 
 export XDG_CONFIG_HOME="$prefix/config"
@@ -22,21 +34,92 @@ export QT_QPA_PLATFORM=offscreen
 cp "$prefix/demo/List.txt" "$progdir/List.txt"
 "$prefix/bin/fenwold-cfg" set-gob "$prefix/demo/fenwold_pc.gob" >/dev/null
 # The tool, too, finds the catalogue beside itself.
-"$prefix/bin/fenwold-cfg" list | head -n 1 | grep -q . || { echo "install: tool lists nothing"; exit 1; }
+"$prefix/bin/fenwold-cfg" list | head -n 1 | grep -q . || fail "install: tool lists nothing"
 
 # Smoke mode: the editor starts, reports what it loaded and quits instead of waiting for a user.
-out=$(FENWOLD_SMOKE_TEST=1 timeout 60 "$prefix/bin/fenwold-config-editor" 2>&1) || {
-  echo "install: the installed editor did not start: $out"; exit 1; }
-echo "$out" | grep -q "entries loaded" || { echo "install: unexpected start-up: $out"; exit 1; }
-rm "$progdir/List.txt"
+out=$(FENWOLD_SMOKE_TEST=1 timeout 60 "$prefix/bin/fenwold-config-editor" 2>&1) ||
+  fail "install: the installed editor did not start: $out"
+echo "$out" | grep -q "entries loaded" || fail "install: unexpected start-up: $out"
+rm "$progdir/List.txt" "$prefix/demo/List.txt"
 if out=$(FENWOLD_SMOKE_TEST=1 timeout 60 "$prefix/bin/fenwold-config-editor" 2>&1); then
-  echo "install: started without a catalogue"; exit 1
+  fail "install: started without a catalogue"
 fi
-echo "$out" | grep -q "Unable to find LIST.TXT" || { echo "install: wrong message: $out"; exit 1; }
+echo "$out" | grep -q "Unable to find LIST.TXT" || fail "install: wrong message: $out"
 echo "install: the installed editor starts and finds its catalogue"
 
-(cd "$build" && cpack -G TGZ >/dev/null && cpack -G DEB >/dev/null)
-ls "$build"/fenwold-config-editor*.tar.gz "$build"/fenwold-config-editor*.deb >/dev/null
-dpkg-deb -f "$build"/fenwold-config-editor*.deb Depends | grep -q libqt6 ||
-  { echo "packages: the .deb has no computed dependencies"; exit 1; }
-echo "packages: $(cd "$build" && ls fenwold-config-editor*.tar.gz fenwold-config-editor*.deb | tr '\n' ' ')"
+for program in fenwold-cfg fenwold-config-editor; do
+  env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/$program" --help |
+    grep -q "^Usage: $program" || fail "install: $program --help"
+  page=$(MANPATH="$prefix/share/man" MANPAGER=cat MANWIDTH=80 man "$program" 2>&1) ||
+    fail "install: man $program: $page"
+  echo "$page" | grep -q "^SYNOPSIS" || fail "install: man $program shows no synopsis: $page"
+done
+echo "install: man fenwold-cfg and man fenwold-config-editor read the installed pages"
+
+# ---- packages, made as the README says: cpack started from the source root
+before=$(ls -A "$root")
+rm -f "$build"/fenwold-config-editor*.tar.gz "$build"/fenwold-config-editor*.deb
+for generator in TGZ DEB; do
+  out=$(cpack --config "$build/CPackConfig.cmake" -G $generator 2>&1) || fail "cpack: $out"
+done
+[ "$(ls -A "$root")" = "$before" ] || fail "packages: cpack wrote into the source root"
+deb=$(ls "$build"/fenwold-config-editor*.deb)
+tgz=$(ls "$build"/fenwold-config-editor*.tar.gz)
+dpkg-deb -f "$deb" Depends | grep -q libqt6 || fail "packages: the .deb has no computed dependencies"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+[ "$maintainer" = "The Fenwold Config Editor authors" ] ||
+  fail "packages: the .deb's maintainer is '$maintainer'"
+
+# Both packages carry the licence and programs without symbols.
+for package in "$deb" "$tgz"; do
+  unpacked="$scratch/unpacked"
+  rm -rf "$unpacked" && mkdir "$unpacked"
+  case "$package" in
+    *.deb) dpkg-deb -x "$package" "$unpacked" ;;
+    *) tar -xzf "$package" -C "$unpacked" ;;
+  esac
+  copyright=$(find "$unpacked" -path '*/share/doc/fenwold-config-editor/copyright')
+  grep -q "The Fenwold Config Editor authors" "$copyright" ||
+    fail "packages: $(basename "$package") has no licence"
+  for program in fenwold-cfg fenwold-config-editor; do
+    binary=$(find "$unpacked" -path "*/lib/fenwold-config-editor/$program" -type f)
+    [ -n "$binary" ] || fail "packages: $(basename "$package") has no $program"
+    if readelf -S "$binary" | grep -qE '\.(symtab|debug_info)'; then
+      fail "packages: $program in $(basename "$package") is not stripped"
+    fi
+  done
+done
+echo "packages: $(basename "$tgz") $(basename "$deb"), stripped, with the licence"
+
+# ---- a newcomer with the .deb: no root, the catalogue in the user's own configuration folder
+system="$scratch/system"
+mkdir "$system"
+dpkg-deb -x "$deb" "$system"
+user_home="$scratch/home"
+mkdir "$user_home"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$scratch"
+  chown nobody "$user_home"
+  as_user=(runuser -u nobody --)
+fi
+if [ ${#as_user[@]} -gt 0 ]; then
+  "${as_user[@]}" test ! -w "$system/usr/lib/fenwold-config-editor" ||
+    fail "newcomer: nobody may write the program folder"
+fi
+newcomer=$(
+  "${as_user[@]}" env -i PATH="$system/usr/bin:/usr/bin:/bin" HOME="$user_home" \
+    QT_QPA_PLATFORM=offscreen bash -euo pipefail -c '
+  cd ~
+  fenwold-cfg make-demo ~/demo >/dev/null
+  mkdir -p ~/.config/Fenwold
+  mv ~/demo/List.txt ~/.config/Fenwold/List.txt
+  fenwold-cfg set-gob ~/demo/fenwold_pc.gob
+  fenwold-cfg show Graphics | sed "s/Gamma=1.10/Gamma=1.20/" > graphics.txt
+  fenwold-cfg write Graphics graphics.txt
+  fenwold-cfg show Graphics | grep -q "^Gamma=1.20"
+  FENWOLD_SMOKE_TEST=1 timeout 60 fenwold-config-editor
+' 2>&1) || fail "newcomer: $newcomer"
+echo "$newcomer" | grep -q "entries loaded" || fail "newcomer: the editor did not start: $newcomer"
+echo "newcomer: the .deb unpacked, List.txt in ~/.config/Fenwold, an entry edited as $(
+  [ ${#as_user[@]} -gt 0 ] && echo nobody || id -un)"

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
+#include "app/editor_help.h"
 #include "app/run_editor.h"
 #include "platform/qt_settings.h"
 #include "qt_window/form1.h"
@@ -39,9 +41,27 @@ void RunUnattended() {
   });
 }
 
+// --help and --version answer before Qt starts, so they need no display.
+bool AnsweredFromTheCommandLine(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      const std::string_view help = fenwold::EditorHelp();
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return true;
+    }
+    if (arg == "--version") {
+      std::printf("fenwold-config-editor %s\n", FENWOLD_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (AnsweredFromTheCommandLine(argc, argv)) return 0;
   // Qt's start-up prepares everything the controls need.
   QApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();

@@ -233,6 +233,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kCommandH
 
 std::string_view ToolHelp() { return kToolHelp; }
 
+std::vector<std::string_view> HelpCommands() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : kCommandHelp) names.push_back(entry.first);
+  return names;
+}
+
 std::string_view CommandHelp(std::string_view command) {
   for (const auto& [name, text] : kCommandHelp) {
     if (name == command) return text;
