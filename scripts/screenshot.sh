@@ -19,11 +19,15 @@ for program in fenwold-cfg fenwold-editor-screenshot; do
 done
 command -v xvfb-run >/dev/null || { echo "screenshot.sh: xvfb-run is not installed" >&2; exit 1; }
 
+# The picture shows the archive's path, so the demo lies at one fixed path, never a temporary
+# one: an unchanged window gives a byte-identical picture. A lock keeps two runs apart.
+demo=/tmp/fenwold-screenshot
+exec 9>"$demo.lock"
+flock 9
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
+trap 'rm -rf "$work" "$demo"' EXIT
+rm -rf "$demo"
 # The demo's folder stands in for the program's folder: it holds List.txt beside the archive.
-demo="$work/demo"
 "$build/bin/fenwold-cfg" make-demo "$demo" >/dev/null
 
 # The settings store as the editor reads it: [CfgEditor] GOB=<archive> in Fenwold/Fenwold.ini.

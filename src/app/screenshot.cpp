@@ -21,6 +21,8 @@ constexpr int kSettleMs = 300;    // lets the window paint after the selection
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // A steady caret: a blinking one would be caught on or off by chance.
+  QApplication::setCursorFlashTime(0);
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s PROGRAM_FOLDER ENTRY_NAME OUTPUT.png\n", argv[0]);
     return 2;
