@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then prints one table
+# Builds the benchmarks (the bench preset: Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then prints one table
 # of ratios, each pair measured side by side in the same run: bench.sh [BUILD_DIR]
 #   BUILD_DIR  defaults to build-bench/ (or $FENWOLD_BENCH_BUILD)
 #   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 9); the least is reported
@@ -10,11 +10,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${FENWOLD_BENCH_BUILD:-$root/build-bench}}"
 repetitions="${FENWOLD_BENCH_REPETITIONS:-9}"
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DFENWOLD_BUILD_BENCH=ON -DFENWOLD_BUILD_TESTS=OFF >&2
+  if [ "$build" = "$root/build-bench" ]; then
+    (cd "$root" && cmake --preset bench >&2)
+  else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DFENWOLD_BUILD_BENCH=ON -DFENWOLD_BUILD_TESTS=OFF >&2
+  fi
 fi
 cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench >&2
 

@@ -11,10 +11,9 @@ demo="$PWD/build/demo"
 bin="$PWD/build/bin"
 mkdir -p "$demo"
 "$bin/fenwold-cfg" make-demo "$demo" >/dev/null
-# The editor reads "List.txt" from its own folder.
-cp "$demo/List.txt" "$bin/List.txt"
 
 export XDG_CONFIG_HOME="$demo/config"
+# The editor finds the demo's List.txt beside the archive.
 "$bin/fenwold-cfg" set-gob "$demo/fenwold_pc.gob" >/dev/null
 echo "Demo archive: $demo/fenwold_pc.gob (settings in $XDG_CONFIG_HOME)"
 exec "$bin/fenwold-config-editor"
