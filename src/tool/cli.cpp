@@ -104,7 +104,8 @@ std::string RequireGob(const Session& s) {
       throw Error(e.number(), e.description() + " (no archive is chosen; " + choose + ")");
     }
     throw Error(e.number(), e.description() + " (tried " + Quoted(gob) +
-                                (s.call.gob ? ", given with --gob" : ", the archive remembered") +
+                                (s.call.gob ? ", given with --gob"
+                                            : ", the archive remembered in the settings") +
                                 "; " + choose + ")");
   }
   return gob;

@@ -398,10 +398,10 @@ TEST_F(EntryTest, EveryArchiveCommandNeedsAnExistingArchive) {
   // A remembered archive that has gone is named as such.
   settings_.values["Fenwold/CfgEditor/GOB"] = dir_.File("gone.gob");
   const Outcome r = Run({"show", "Sound"});
-  EXPECT_EQ(
-      r.err.rfind(kGobMissing + ("tried '" + dir_.File("gone.gob") + "', the archive remembered;"),
-                  0),
-      0u)
+  EXPECT_EQ(r.err.rfind(kGobMissing + ("tried '" + dir_.File("gone.gob") +
+                                       "', the archive remembered in the settings;"),
+                        0),
+            0u)
       << r.err;
   EXPECT_FALSE(Exists(out_patch));
   EXPECT_EQ(Digest(hidden), before);
@@ -910,15 +910,15 @@ TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
     std::vector<std::string> mentions;
   } cases[] = {
       {{"--help"},
-       {"list", "show [--raw] NAME", "write [--raw] [--resize] NAME [FILE]", "export PATCH",
-        "import [--dry-run] PATCH", "diff [--names-only | --stat] PATCH [PATCH2]", "diff(1)",
-        "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH", "Exit status",
-        "2  wrong call"}},
+       {"list", "show [--raw] NAME", "write [--raw] [--resize] [--crlf] NAME [FILE]",
+        "export PATCH", "import [--dry-run] PATCH", "diff [--names-only | --stat] PATCH [PATCH2]",
+        "diff(1)", "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH",
+        "$XDG_CONFIG_HOME/Fenwold", "Exit status", "2  wrong call"}},
       {{"-h"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"help"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"list", "--help"}, {"in the order of the file", "Unable to find LIST.TXT"}},
       {{"show", "--help"}, {"--raw", "newline is added", "no record named NAME"}},
-      {{"write", "-h"}, {"--raw", "--resize", "zero byte", "U+XXXX", "past"}},
+      {{"write", "-h"}, {"--raw", "--resize", "--crlf", "zero byte", "U+XXXX", "past"}},
       {{"help", "export"}, {"220349", "symbolic or a hard link"}},
       {{"import", "--help"},
        {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File", "--dry-run",
