@@ -79,15 +79,31 @@ class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    Set(value);
   }
-  ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
 
  private:
+  void Set(const char* value) {
+#ifdef _WIN32
+    ::_putenv_s(name_, value ? value : "");  // an empty value removes the variable
+#else
+    value ? ::setenv(name_, value, 1) : ::unsetenv(name_);
+#endif
+  }
+
   const char* name_;
   std::optional<std::string> old_;
 };
 
+#ifdef _WIN32
+TEST(UserConfigFolder, IsTheFenwoldFolderInAppData) {
+  const ScopedVariable app_data("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
+  EXPECT_EQ(UserConfigFolder(), "C:\\Users\\u\\AppData\\Roaming\\Fenwold");
+  const ScopedVariable unset("APPDATA", nullptr);
+  EXPECT_EQ(UserConfigFolder(), "");
+}
+#else
 TEST(UserConfigFolder, FollowsXdgConfigHomeElseTheHomeFolder) {
   const struct {
     const char* xdg;
@@ -108,6 +124,7 @@ TEST(UserConfigFolder, FollowsXdgConfigHomeElseTheHomeFolder) {
     EXPECT_EQ(UserConfigFolder(), c.expected);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace fenwold

@@ -2,7 +2,6 @@
 // focus move and text update is logged in the order it happens.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/user_config.h"
 #include "ground/utf8.h"
 #include "patch/regions.h"
 #include "support/fixtures.h"
@@ -234,7 +234,7 @@ TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {
   editor.OnFileListClick();
   EXPECT_EQ(ToUtf8(view_.text), "[Sound]\r\nVolume=7");
 
-  const std::string config = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Fenwold";
+  const std::string config = UserConfigFolder();  // the test program's private one
   std::filesystem::create_directories(config);
   test::WriteAll(config + "/List.txt", "Sound,101\r\n");  // now "Sound" names the other entry
   editor.OnFileListClick();

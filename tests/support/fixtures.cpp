@@ -15,7 +15,13 @@ namespace {
 // The programs also look for "List.txt" in the user's configuration folder: every test program
 // gets a private, empty one, so that no test ever finds a real user's catalogue.
 struct PrivateConfigFolder {
-  PrivateConfigFolder() { ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1); }
+  PrivateConfigFolder() {
+#ifdef _WIN32
+    ::_putenv_s("APPDATA", folder.path().c_str());
+#else
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+#endif
+  }
   TempDir folder;
 };
 const PrivateConfigFolder g_private_config_folder;
