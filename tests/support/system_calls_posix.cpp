@@ -9,6 +9,8 @@
 // definitions here.
 #undef _FORTIFY_SOURCE
 
+#include "support/system_calls.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,8 +25,6 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-
-#include "support/system_calls.h"
 
 namespace fenwold::test {
 namespace {
