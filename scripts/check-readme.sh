@@ -3,9 +3,10 @@
 # program: the shell block of the README's section "The command-line tool" and that of the
 # "Examples" section of docs/cli.md. check-readme.sh [BUILD_DIR]
 #
-# Each block runs on its own in a fresh, private home folder (its working folder too), with the
-# built fenwold-cfg first on PATH, copied alone into a folder of its own so that no List.txt
-# beside the build's programs is found. A command that fails fails the check.
+# The blocks of a section run one after another as one script, in a fresh, private home folder
+# (its working folder too), with the built fenwold-cfg first on PATH, copied alone into a folder
+# of its own so that no List.txt beside the build's programs is found. A command that fails fails
+# the check, unless its line says "# exit status N" and it ends with exactly that status.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -18,6 +19,12 @@ examples() {
     /^## / { inside = 0 }
     inside && /^```sh/ { code = 1; next }
     inside && code && /^```/ { code = 0; next }
+    inside && code && match($0, /# exit status [0-9]+/) {
+      status = substr($0, RSTART + 14, RLENGTH - 14)
+      command = substr($0, 1, RSTART - 1)
+      printf "set +e; %s\nstatus=$?; set -e; [ $status -eq %s ] || { echo \"exit status $status, not %s\" >&2; exit 1; }\n", command, status, status
+      next
+    }
     inside && code { print }
   ' "$root/$1"
 }
@@ -33,7 +40,7 @@ for source in "README.md|The command-line tool" "docs/cli.md|Examples"; do
   cp "$build/bin/fenwold-cfg" "$home/.tool/"
   if (cd "$home" && env -u XDG_CONFIG_HOME HOME="$home" PATH="$home/.tool:$PATH" \
         bash -xeuo pipefail -c "$script" >"$home/.output" 2>&1); then
-    echo "$file: the examples of \"$section\" run ($(grep -c '^fenwold-cfg' <<<"$script") commands)"
+    echo "$file: the examples of \"$section\" run ($(grep -c 'fenwold-cfg ' <<<"$script") commands)"
   else
     echo "$file: an example of \"$section\" failed:" >&2
     sed 's/^/  /' "$home/.output" >&2

@@ -306,8 +306,7 @@ void RunDiff(Session& s) {
       before_label = s.Operand(0);
       after_label = s.Operand(1);
     } else {
-      const std::string gob = s.GobPath();
-      CheckGOB(gob);
+      const std::string gob = RequireGob(s);
       diff = DiffPatchWithArchive(s.Operand(0), gob, RequireCatalogue(s));
       before_label = "the archive now";
       after_label = "after importing " + s.Operand(0);
