@@ -1,5 +1,6 @@
 #include "commands/editor.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "commands/messages.h"
@@ -51,11 +52,35 @@ Editor::LoadResult Editor::Load() {
   const std::u16string warning = DecodeCp1252(kStartupWarning);
   view_.SetEntryText(warning);
   view_.SelectEntryText(0, static_cast<std::int64_t>(warning.size()));
+  // An earlier write that was interrupted is rolled back before anything else reads the archive.
+  if (IsOrdinaryFile(gob_path_)) RecoverArchive(gob_path_, JournalOptions("start-up", ""));
   return LoadResult::Ok;
 }
 
 void Editor::RefreshStatus() {
   view_.SetStatus(std::to_string(view_.EntryLength()) + " / " + std::to_string(opened_len_));
+}
+
+WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
+  WriteOptions options;
+  options.program = "the editor";
+  options.command = std::move(command);
+  options.entry = std::move(entry);
+  if (const std::string count = settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey);
+      !count.empty()) {
+    options.limits.max_records = std::atoi(count.c_str());
+  }
+  if (const std::string bytes = settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey);
+      !bytes.empty()) {
+    options.limits.max_bytes = std::atoll(bytes.c_str());
+  }
+  options.notify = [this](const std::string& text, bool trouble) {
+    view_.Message(text + kCrLf + kCrLf +
+                      "'fenwold-cfg history' lists the recent writes to the archive and "
+                      "'fenwold-cfg undo' takes one back.",
+                  trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+  };
+  return options;
 }
 
 void Editor::ReadEntryIntoView(std::int32_t position) {
@@ -68,6 +93,35 @@ void Editor::ReadEntryIntoView(std::int32_t position) {
   entry_pos_ = position;
   view_.SetEntryText(DecodeCp1252(bytes));
   opened_len_ = static_cast<std::int32_t>(view_.EntryLength());
+  // The bytes read become the baseline; the earlier baseline's memory takes the next reading.
+  opened_size_ = bytes.size();
+  std::swap(entry_bytes_, opened_bytes_);
+}
+
+bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position) {
+  if (!opened_size_) {
+    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
+    return true;
+  }
+  // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
+  std::string expected = opened_bytes_.substr(0, *opened_size_);
+  std::string now(*opened_size_ + 1, '\0');
+  for (bool first = true;; first = false) {
+    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
+    now.resize(writer->archive().ReadAt(position - 1, now.data(), *opened_size_ + 1));
+    if (first && now.size() > *opened_size_) expected += '\0';
+    if (now == expected) return true;
+    writer.reset();
+    view_.SetWaitCursor(false);
+    if (view_.Message("The entry '" + EscapeControls(opened_name_) + "' " + kChangedOnDiskQuestion +
+                          kCrLf + kCrLf + "Overwrite it with the text in the box?",
+                      MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+      return false;
+    }
+    view_.SetWaitCursor(true);
+    expected = now;  // what the user agreed to overwrite
+    now.resize(*opened_size_ + 1);
+  }
 }
 
 void Editor::OnFileListClick() {
@@ -77,6 +131,7 @@ void Editor::OnFileListClick() {
     view_.SetSaveEnabled(true);
     const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), view_.ListText());
     ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
+    if (found) opened_name_ = view_.ListText();
     RefreshStatus();
     view_.FocusEntryText();
     view_.SetWaitCursor(false);
@@ -90,7 +145,7 @@ void Editor::OnFileListClick() {
 void Editor::OnSaveClick() {
   // Held outside the try block so that, as designed, the archive stays open until the failure
   // message has been dismissed.
-  std::unique_ptr<File> archive;
+  std::unique_ptr<ArchiveWriter> archive;
   try {
     CheckGOB(gob_path_);
     if (view_.EntryLength() != opened_len_ &&
@@ -99,10 +154,13 @@ void Editor::OnSaveClick() {
       return;
     }
     view_.SetWaitCursor(true);
-    archive = std::make_unique<File>(gob_path_, File::Mode::ReadWrite);
     const std::int32_t position = entry_pos_.value_or(0);
-    const std::string bytes = EncodeCp1252(view_.EntryText());
-    WriteEntry(*archive, position, bytes);
+    if (!LockUnchangedEntry(archive, position)) return;  // the user keeps the other change
+    const std::string text = EncodeCp1252(view_.EntryText());
+    const std::size_t current = ReadEntry(archive->archive(), position).size();
+    WriteEntry(*archive, position, EntryWriteBytes(text, current));
+    // What is there now is the baseline of the next Save.
+    opened_size_ = ReadEntry(archive->archive(), position, opened_bytes_).size();
     archive->Close();
     archive.reset();
     view_.SetWaitCursor(false);

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "commands/common_dialog.h"
 #include "commands/view.h"
 #include "ground/catalogue.h"
+#include "ground/journal.h"
 
 namespace fenwold {
+
+// Save's question when the entry's bytes in the archive are no longer those it was opened with.
+inline constexpr const char* kChangedOnDiskQuestion =
+    "has been changed in the archive by another program since it was opened.";
 
 inline constexpr const char* kStartupWarning =
     "\r\nWARNING : Before changing make sure that you have backed up the original file";
@@ -41,6 +47,12 @@ class Editor {
 
  private:
   void ReadEntryIntoView(std::int32_t position);
+  // Who writes and where recovery reports, for every journaled write of the window.
+  WriteOptions JournalOptions(std::string command, std::string entry);
+  // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
+  // are still those it was opened with; when another program changed them, asks (without
+  // holding the lock) before they are overwritten. False when the user answers No.
+  bool LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position);
 
   EditorView& view_;
   SettingsStore& settings_;
@@ -55,6 +67,10 @@ class Editor {
   // The bytes of the last entry read: only their memory outlives a reading, so that opening a
   // long entry again neither allocates nor touches fresh pages.
   std::string entry_bytes_;
+  // The bytes of the open entry as read, the baseline that Save compares the archive with.
+  std::string opened_bytes_;
+  std::optional<std::size_t> opened_size_;  // unset until an entry has been read
+  std::string opened_name_;
 };
 
 }  // namespace fenwold

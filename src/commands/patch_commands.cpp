@@ -57,7 +57,7 @@ void Editor::OnImportClick() {
                       MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
       return;
     }
-    ImportPatch(patch, gob_path_);
+    ImportPatch(patch, gob_path_, JournalOptions("import", "patch"));
     view_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information, MsgButtons::Ok,
                   kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text

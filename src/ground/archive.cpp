@@ -55,10 +55,11 @@ std::string_view ReadEntry(File& archive, std::int32_t position, std::string& bu
   }
 }
 
-void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
+void WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes) {
+  File& archive = writer.archive();
   const std::int64_t offset = OffsetOf(archive, position);
   if (bytes.empty()) return;
-  const std::int64_t size = archive.Size();
+  const std::int64_t size = writer.length();
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
   if (end > size) {
     throw Error(kErrPastArchiveEnd, "The text of " + std::to_string(bytes.size()) +
@@ -66,22 +67,13 @@ void WriteEntry(File& archive, std::int32_t position, std::string_view bytes) {
                                         " would run past the end of '" + archive.path() + "' (" +
                                         std::to_string(size) + " bytes); nothing was written");
   }
-  std::string old(bytes.size(), '\0');
-  archive.ReadExactAt(offset, old.data(), old.size());
-  try {
-    archive.WriteAt(offset, bytes.data(), bytes.size());
-    archive.Sync();
-  } catch (const Error& failure) {
-    try {
-      archive.WriteAt(offset, old.data(), old.size());
-      archive.Sync();
-    } catch (const Error& restore) {
-      throw Error(kErrRestoreFailed,
-                  failure.description() +
-                      "; putting the old bytes back failed too: " + restore.description());
-    }
-    throw;
-  }
+  writer.Write({{offset, bytes}});
+}
+
+std::string EntryWriteBytes(std::string_view text, std::size_t current_length) {
+  std::string bytes(text);
+  if (bytes.size() < current_length) bytes += '\0';
+  return bytes;
 }
 
 }  // namespace fenwold

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ground/file.h"
+#include "ground/journal.h"
 
 namespace fenwold {
 
@@ -23,10 +24,16 @@ std::string ReadEntry(File& archive, std::int32_t position);
 // entry; the result views the entry's bytes at the buffer's start.
 std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer);
 
-// Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one go and flushes them. All
-// checks come before the first byte changes: a position below 1 and a write that would run past
-// the end of the archive are refused. If the write or the flush fails, the old bytes are put back
-// before the error is raised. No zero byte is written after the text.
-void WriteEntry(File& archive, std::int32_t position, std::string_view bytes);
+// Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one journaled write and flushes
+// them. All checks come before the first byte changes: a position below 1 and a write that would
+// run past the end of the archive are refused. If the write or the flush fails, the old bytes are
+// put back before the error is raised. Nothing is added to the bytes given.
+void WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes);
+
+// The bytes to write for a new entry text over one `current_length` bytes long: a shorter text is
+// followed by one zero byte, which lies inside the old text, so that the entry reads back as the
+// text saved rather than as the text followed by the old one's tail. Nothing beyond the old
+// entry's terminator changes; a text as long or longer is written as it is.
+std::string EntryWriteBytes(std::string_view text, std::size_t current_length);
 
 }  // namespace fenwold

@@ -26,6 +26,12 @@ enum ErrorNumber : int {
   kErrPatchIsArchive = 1912,   // an export target that is the archive itself
   kErrRestoreFailed = 1913,    // a failed write whose old bytes could not be put back
   kErrWrongFileSize = 1914,    // a patch that is not exactly the patch size
+  kErrArchiveBusy = 1915,      // another writer holds the archive's lock
+  kErrArchiveChanged = 1916,   // the archive was replaced, moved or cut while being written
+  kErrJournal = 1917,          // the undo journal cannot be written or read
+  kErrUndoRefused = 1918,      // an undo over bytes that have changed since, or nothing to undo
+  kErrNotRegularFile = 1919,   // an export target that is a device, FIFO, socket or folder
+  kErrInputTooLong = 1920,     // input longer than the archive has room for
   kErrCancel = 32755,          // Cancel in a common dialog with CancelError on
 };
 

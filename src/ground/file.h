@@ -17,6 +17,9 @@ enum class FileOp { Open, Read, Write, Flush };
 // the device had failed. Tests install one; nothing else does.
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
 void SetFaultHook(FaultHook hook);
+// The system error number that the hook's failures carry: EIO unless a test sets another (ENOSPC
+// for a full disk, say).
+void SetFaultErrno(int errnum);
 
 // Number of files open through File right now, for tests that check every path closes its files.
 int OpenFileCount();
@@ -35,12 +38,35 @@ bool SameFile(const std::string& a, const std::string& b);
 // the one replaced (or created).
 std::string ResolveLinks(const std::string& path);
 
+// What names one file on its volume, whatever path leads to it: device and inode here, the volume
+// serial number and file index on Windows.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The identity of the file a path names (links followed); raises the file layer's error when
+// there is none.
+FileId FileIdOf(const std::string& path);
+
+// Flushes a folder's entries (new, renamed or removed names) to stable storage, or raises.
+void SyncFolder(const std::string& folder);
+
+// The per-user folder for this program's state that is neither settings nor documents:
+// $XDG_STATE_HOME/Fenwold, by default ~/.local/state/Fenwold; %LOCALAPPDATA%\Fenwold on Windows.
+std::string UserStateFolder();
+
+// This process's id, for messages that name who holds a lock.
+long CurrentProcessId();
+
 class File {
  public:
   enum class Mode {
-    Read,       // existing file, read only
-    ReadWrite,  // existing file, read and write, never truncated or created
-    CreateNew,  // a new file that must not exist yet, write only
+    Read,          // existing file, read only
+    ReadWrite,     // existing file, read and write, never truncated or created
+    CreateNew,     // a new file that must not exist yet, write only
+    OpenOrCreate,  // read and write, created (readable by its owner only) when missing
   };
 
   File(const std::string& path, Mode mode);
@@ -61,6 +87,14 @@ class File {
   void Sync();
   // Closes now and reports a failure to close; the destructor closes silently.
   void Close();
+
+  // Cuts the file to `size` bytes. Never used on the archive, whose length never changes.
+  void Truncate(std::int64_t size);
+  FileId Id() const;
+  // Takes an exclusive lock on the whole file for this handle, without waiting: false when
+  // another handle (of this or another process) holds it. Closing the handle releases it.
+  // Only programs that ask for the lock are kept out; it does not stop other writers.
+  bool TryLock();
 
  private:
   std::string path_;

@@ -1,16 +1,17 @@
 // The file layer on POSIX systems.
-#include "ground/file.h"
-
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "ground/error.h"
+#include "ground/file.h"
 
 namespace fenwold {
 namespace {
@@ -21,14 +22,17 @@ FaultHook& Hook() {
 }
 
 std::atomic<int> g_open_files{0};
+std::atomic<int> g_fault_errno{EIO};
 
 void CheckFault(FileOp op, const std::string& path, const char* what) {
-  if (Hook() && Hook()(op, path)) ThrowSystemError(EIO, what, path);
+  if (Hook() && Hook()(op, path)) ThrowSystemError(g_fault_errno.load(), what, path);
 }
 
 }  // namespace
 
 void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+void SetFaultErrno(int errnum) { g_fault_errno = errnum; }
 
 int OpenFileCount() { return g_open_files.load(); }
 
@@ -79,9 +83,13 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     case Mode::CreateNew:
       flags |= O_WRONLY | O_CREAT | O_EXCL;
       break;
+    case Mode::OpenOrCreate:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
+  const mode_t permissions = mode == Mode::OpenOrCreate ? 0600 : 0666;
   do {
-    fd_ = ::open(path.c_str(), flags, 0666);
+    fd_ = ::open(path.c_str(), flags, permissions);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) ThrowSystemError(errno, "opening", path);
   struct stat st {};
@@ -158,6 +166,63 @@ void File::Close() {
   --g_open_files;
   if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno, "closing", path_);
 }
+
+void File::Truncate(std::int64_t size) {
+  CheckFault(FileOp::Write, path_, "cutting short");
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    ThrowSystemError(errno, "cutting short", path_);
+  }
+}
+
+FileId File::Id() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the identity of", path_);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool File::TryLock() {
+  // An open-file-description lock belongs to this handle, not to the process, so two handles of
+  // one process exclude each other too, and closing any other handle does not drop it.
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+#else
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+#endif
+  ThrowSystemError(errno, "locking", path_);
+}
+
+FileId FileIdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ThrowSystemError(errno, "reading the identity of", path);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void SyncFolder(const std::string& folder) {
+  const std::string name = folder.empty() ? "." : folder;
+  CheckFault(FileOp::Flush, name, "flushing the folder");
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(errno, "flushing the folder", name);
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder at all; that is no failure of ours.
+  if (synced != 0 && err != EINVAL && err != ENOTSUP)
+    ThrowSystemError(err, "flushing the folder", name);
+}
+
+std::string UserStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/Fenwold";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + "/.local/state/Fenwold";
+}
+
+long CurrentProcessId() { return static_cast<long>(::getpid()); }
 
 namespace {
 

@@ -53,32 +53,27 @@ std::string ReadPatchFile(const std::string& patch_path) {
 }
 
 PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_path,
-                         File::Mode archive_mode)
-    : patch_(ReadPatchFile(patch_path)), archive_(std::make_unique<File>(gob_path, archive_mode)) {
-  CheckArchiveHoldsRegions(*archive_);
-  regions_ = ReadRegions(*archive_);
+                         File::Mode archive_mode, WriteOptions options)
+    : patch_(ReadPatchFile(patch_path)) {
+  if (archive_mode == File::Mode::Read) {
+    archive_ = std::make_unique<File>(gob_path, archive_mode);
+  } else {
+    options.command = "import '" + patch_path + "'";
+    options.entry = "patch";
+    writer_ = std::make_unique<ArchiveWriter>(gob_path, std::move(options));
+  }
+  CheckArchiveHoldsRegions(archive());
+  regions_ = ReadRegions(archive());
 }
 
 void PatchImport::Write() {
-  try {
-    ImportRegions(patch_, *archive_);
-    archive_->Sync();
-  } catch (const Error& failure) {
-    try {
-      ImportRegions(regions_, *archive_);
-      archive_->Sync();
-    } catch (const Error& restore) {
-      throw Error(kErrRestoreFailed, failure.description() +
-                                         "; putting the archive's old bytes back failed too: " +
-                                         restore.description());
-    }
-    throw;
-  }
-  archive_->Close();
+  writer_->Write(ImportPieces(patch_));
+  writer_->Close();
 }
 
-void ImportPatch(const std::string& patch_path, const std::string& gob_path) {
-  PatchImport import(patch_path, gob_path, File::Mode::ReadWrite);
+void ImportPatch(const std::string& patch_path, const std::string& gob_path,
+                 WriteOptions options) {
+  PatchImport import(patch_path, gob_path, File::Mode::ReadWrite, std::move(options));
   import.Write();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ground/file.h"
+#include "ground/journal.h"
 
 namespace fenwold {
 
@@ -26,10 +27,13 @@ void ExportPatch(const std::string& gob_path, const std::string& target_path,
 // The whole patch file, refused ("Wrong file size", naming the file) unless exactly a patch long.
 std::string ReadPatchFile(const std::string& patch_path);
 
-// Writes a patch into the archive's regions and flushes it. The archive's length and the patch's
-// size ("Wrong file size") are checked and the whole patch is read before the first write; a
-// failed write puts the old bytes back. The same as PatchImport(..., ReadWrite).Write().
-void ImportPatch(const std::string& patch_path, const std::string& gob_path);
+// Writes a patch into the archive's regions as one journaled write (ArchiveWriter) and flushes
+// it. The archive's length and the patch's size ("Wrong file size") are checked and the whole
+// patch is read before the first write; a failed write puts the old bytes back. `options` says
+// who writes and where recovery reports; its command and entry are filled in here. The same as
+// PatchImport(..., ReadWrite, options).Write().
+void ImportPatch(const std::string& patch_path, const std::string& gob_path,
+                 WriteOptions options = {});
 
 // The steps of an import: everything it checks and reads, then the writing. A dry run takes the
 // first step alone, on an archive opened for reading only, and so refuses exactly what the
@@ -37,21 +41,24 @@ void ImportPatch(const std::string& patch_path, const std::string& gob_path);
 class PatchImport {
  public:
   // Reads the whole patch and refuses one that is not exactly a patch long ("Wrong file size");
-  // then opens the archive in `archive_mode` (Read or ReadWrite), refuses one too short for the
-  // regions and reads the bytes its regions hold now.
-  PatchImport(const std::string& patch_path, const std::string& gob_path, File::Mode archive_mode);
+  // then opens the archive in `archive_mode` (Read, or ReadWrite: through an ArchiveWriter, which
+  // takes its lock and rolls back an unfinished earlier write, told through `options`), refuses
+  // one too short for the regions and reads the bytes its regions hold now.
+  PatchImport(const std::string& patch_path, const std::string& gob_path, File::Mode archive_mode,
+              WriteOptions options = {});
 
   const std::string& patch() const { return patch_; }      // the patch's bytes
   const std::string& regions() const { return regions_; }  // the archive's, in patch layout
-  File& archive() { return *archive_; }
+  File& archive() { return writer_ ? writer_->archive() : *archive_; }
 
-  // Writes the patch into the regions and flushes the archive, or puts the old bytes back and
-  // raises; then closes the archive. Needs the archive opened for writing.
+  // Writes the patch into the regions as one journaled write and flushes the archive, or puts
+  // the old bytes back and raises; then closes the archive. Needs the archive opened for writing.
   void Write();
 
  private:
   std::string patch_;
-  std::unique_ptr<File> archive_;
+  std::unique_ptr<File> archive_;          // a dry run's, for reading only
+  std::unique_ptr<ArchiveWriter> writer_;  // an import's, locked and journaled
   std::string regions_;
 };
 

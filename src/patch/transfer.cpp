@@ -30,6 +30,21 @@ void ImportRegions(std::string_view patch, File& archive) {
   }
 }
 
+std::vector<WritePiece> ImportPieces(std::string_view patch) {
+  if (static_cast<std::int64_t>(patch.size()) != kPatchSize) {
+    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
+                                     " bytes, not " + std::to_string(patch.size()));
+  }
+  std::vector<WritePiece> pieces;
+  pieces.reserve(PatchBlocks().size());
+  for (const PatchBlock& block : PatchBlocks()) {
+    pieces.push_back(
+        {block.archive_position - 1, patch.substr(static_cast<std::size_t>(block.patch_offset),
+                                                  static_cast<std::size_t>(block.length))});
+  }
+  return pieces;
+}
+
 void CheckArchiveHoldsRegions(const File& archive) {
   const std::int64_t size = archive.Size();
   if (size < kMinArchiveSize) {

@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ground/file.h"
+#include "ground/journal.h"
 
 namespace fenwold {
 
@@ -17,6 +19,9 @@ void ExportRegions(File& archive, File& patch);
 // Writes each block of a 220349-byte image into the archive, one write per block in patch order,
 // so a byte shared by two neighbouring blocks ends up with the later block's value.
 void ImportRegions(std::string_view patch, File& archive);
+
+// The same blocks as pieces of one journaled write, in the same order; they view `patch`.
+std::vector<WritePiece> ImportPieces(std::string_view patch);
 
 // Raises kErrArchiveTooShort, naming the file and both lengths, when the archive cannot hold
 // every region.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/journal.h"
 #include "ground/text.h"
 #include "ground/utf8.h"
 #include "patch/patch_diff.h"
@@ -57,6 +61,9 @@ struct CommandSpec {
   std::vector<std::string_view> operands;  // names for the messages, in order
   std::size_t required;                    // how many of them must be given
   Handler run;
+  // Its exit status tells whether a file changed: once the change is made, a confirmation that
+  // cannot be printed is only a warning.
+  bool changes_files = false;
 };
 
 struct Call {
@@ -73,6 +80,7 @@ struct Session {
   const Call& call;
   std::istream& in;
   std::ostream& out;
+  std::ostream& err;
   const CliEnvironment& env;
 
   bool Flag(std::string_view flag) const { return call.flags.contains(flag); }
@@ -82,6 +90,24 @@ struct Session {
   // Untrimmed, as the editor takes it from the settings.
   std::string GobPath() const {
     return call.gob ? *call.gob : env.settings.Read(kSettingsApp, kSettingsSection, kSettingsKey);
+  }
+  // For every journaled write: recovery reports go to standard error.
+  WriteOptions Journal(std::string command, std::string entry) const {
+    WriteOptions options;
+    options.program = std::string(kProgram);
+    options.command = std::move(command);
+    options.entry = std::move(entry);
+    options.critical = env.critical;
+    options.lock_wait_ms = env.lock_wait_ms;
+    const std::string count = env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey);
+    const std::string bytes = env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey);
+    if (!count.empty()) options.limits.max_records = std::atoi(count.c_str());
+    if (!bytes.empty()) options.limits.max_bytes = std::atoll(bytes.c_str());
+    std::ostream& to = err;
+    options.notify = [&to](const std::string& text, bool) {
+      to << kProgram << ": " << text << '\n';
+    };
+    return options;
   }
 };
 
@@ -133,19 +159,46 @@ std::int32_t LookUpEntry(const Session& s, const std::string& name) {
   const std::string catalogue = RequireCatalogue(s);
   const std::optional<std::int32_t> position = FindEntryPos(catalogue, name);
   if (!position) {
-    throw Error(kErrInvalidCall,
-                "The catalogue '" + catalogue + "' has no record named '" + name + "'");
+    throw Error(kErrInvalidCall, "The catalogue '" + catalogue + "' has no record named '" +
+                                     EscapeControls(name) + "'");
   }
   return *position;
 }
 
-std::string ReadInput(Session& s, std::size_t file_operand) {
-  if (s.HasOperand(file_operand) && s.Operand(file_operand) != "-") {
-    return ReadWholeFile(s.Operand(file_operand));
+// The input, read no further than `limit` bytes: longer input is refused as soon as it shows.
+std::string ReadInput(Session& s, std::size_t file_operand, std::size_t limit) {
+  std::ifstream file;
+  const bool from_file = s.HasOperand(file_operand) && s.Operand(file_operand) != "-";
+  if (from_file) {
+    const std::string& path = s.Operand(file_operand);
+    if (!IsOrdinaryFile(path)) ReadWholeFile(path);  // raises the file layer's own error
+    file.open(path, std::ios::binary);
+    if (!file) ReadWholeFile(path);
   }
-  std::string bytes{std::istreambuf_iterator<char>(s.in), std::istreambuf_iterator<char>()};
-  if (s.in.bad()) throw Error(kErrDeviceIo, "Unable to read standard input");
+  std::istream& in = from_file ? static_cast<std::istream&>(file) : s.in;
+  std::string bytes;
+  char block[1 << 16];
+  while (in) {
+    in.read(block, sizeof block);
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > limit) {
+      throw Error(kErrInputTooLong,
+                  "The input is longer than the " + std::to_string(limit) +
+                      " bytes from the entry's position to the end of the archive, so it "
+                      "cannot be stored there; reading it was stopped" +
+                      kNothingWritten);
+    }
+  }
+  if (in.bad()) {
+    throw Error(kErrDeviceIo, from_file ? "Unable to read '" + s.Operand(file_operand) + "'"
+                                        : std::string("Unable to read standard input"));
+  }
   return bytes;
+}
+
+// An earlier write to the archive that was interrupted is rolled back before a command reads it.
+void Recover(const Session& s, const std::string& gob) {
+  RecoverArchive(gob, s.Journal("recovery", ""));
 }
 
 // The archive bytes for the input, with every refusal made before the archive is opened.
@@ -169,17 +222,19 @@ std::string EntryBytes(const std::string& input, bool raw) {
 }
 
 void RunList(Session& s) {
-  for (const std::string& name : FillFileList(RequireCatalogue(s))) s.out << name << '\n';
+  const char end = s.Flag("--null") ? '\0' : '\n';
+  for (const std::string& name : FillFileList(RequireCatalogue(s))) s.out << name << end;
 }
 
 void RunShow(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& name = s.Operand(0);
   const std::int32_t position = LookUpEntry(s, name);
+  Recover(s, gob);
   File archive(gob, File::Mode::Read);
   // The editor would show an empty box; here an empty output would pass for an empty entry.
   if (position > archive.Size()) {
-    throw Error(kErrPastArchiveEnd, "The entry '" + name + "' lies at position " +
+    throw Error(kErrPastArchiveEnd, "The entry '" + EscapeControls(name) + "' lies at position " +
                                         std::to_string(position) + ", past the end of " +
                                         Quoted(gob) + " (" + std::to_string(archive.Size()) +
                                         " bytes): the catalogue does not belong to this archive");
@@ -233,17 +288,22 @@ void RunWrite(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& name = s.Operand(0);
   const std::int32_t position = LookUpEntry(s, name);
-  // All input is in hand before the archive is opened, so a slow pipe never holds it open.
-  std::string input = ReadInput(s, 1);
+  // All input is in hand before the archive is opened, so a slow pipe never holds it open. It
+  // is read no further than the archive has room for: a Windows-1252 byte is at most three
+  // bytes of UTF-8, and --crlf at most doubles what is read.
+  const std::int64_t room = std::max<std::int64_t>(FileLength(gob) - (position - 1), 0);
+  const std::size_t limit = static_cast<std::size_t>(room) * (s.Flag("--raw") ? 1 : 3);
+  std::string input = ReadInput(s, 1, limit);
   if (s.Flag("--crlf")) input = WithCrLf(input);
   const std::string bytes = EntryBytes(input, s.Flag("--raw"));
 
-  File archive(gob, File::Mode::ReadWrite);
-  const std::string current = ReadEntry(archive, position);
+  // Read, checked and written under one lock, so no other writer comes between.
+  ArchiveWriter archive(gob, s.Journal("write", name));
+  const std::string current = ReadEntry(archive.archive(), position);
   if (bytes.size() != current.size() && !s.Flag("--resize")) {
-    throw LengthRefusal(name, bytes, current);
+    throw LengthRefusal(EscapeControls(name), bytes, current);
   }
-  WriteEntry(archive, position, bytes);
+  WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
   archive.Close();
   s.out << "Sucessfully saved\n";
 }
@@ -251,6 +311,7 @@ void RunWrite(Session& s) {
 void RunExport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& target = s.Operand(0);
+  Recover(s, gob);
   ExportPatch(gob, target);
   s.out << "Exported to " << target << '\n';
 }
@@ -339,8 +400,73 @@ void RunImport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
-  ImportPatch(patch, gob);
+  ImportPatch(patch, gob, s.Journal("import", "patch"));
   s.out << "Imported " << patch << '\n';
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void RunHistory(Session& s) {
+  const std::string gob = RequireGob(s);
+  Recover(s, gob);
+  const std::vector<HistoryRecord> history = ReadHistory(gob);
+  if (history.empty()) {
+    s.out << "No writes are recorded for " << gob << '\n';
+    return;
+  }
+  for (const HistoryRecord& h : history) {
+    std::int64_t bytes = 0;
+    std::string spans;
+    for (const HistoryRecord::Range& r : h.ranges) {
+      bytes += r.length;
+      char span[64];
+      std::snprintf(span, sizeof span, "%s0x%llX+%lld", spans.empty() ? "" : " ",
+                    static_cast<unsigned long long>(r.offset), static_cast<long long>(r.length));
+      spans += span;
+    }
+    const char* state = h.state == HistoryRecord::State::RolledBack   ? "rolled back"
+                        : h.state == HistoryRecord::State::Unfinished ? "unfinished"
+                        : h.undone                                    ? "undone"
+                                                                      : "done";
+    s.out << h.id << "  " << FormatUtcTime(h.time) << "  " << EscapeControls(h.command) << "  "
+          << (h.entry.empty() || h.entry == "patch" ? std::string("patch")
+                                                    : "'" + EscapeControls(h.entry) + "'")
+          << "  " << Plural(h.ranges.size(), "range", "ranges") << ", "
+          << Plural(static_cast<std::size_t>(bytes), "byte", "bytes") << ": " << spans << "  "
+          << state << '\n';
+  }
+}
+
+void RunUndo(Session& s) {
+  const std::string gob = RequireGob(s);
+  std::optional<std::uint64_t> id;
+  if (s.HasOperand(0)) {
+    const std::string& text = s.Operand(0);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+      throw UsageError{"undo: ID must be a number from 'fenwold-cfg history', not '" +
+                           EscapeControls(text) + "'",
+                       "undo"};
+    }
+    id = std::stoull(text);
+  }
+  const std::uint64_t undone = UndoWrite(gob, id, s.Journal("undo", ""));
+  s.out << "Undid write " << undone << '\n';
+}
+
+void RunSetHistory(Session& s) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& text = s.Operand(i);
+    if (text.empty() || text.size() > 15 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1) {
+      throw UsageError{"set-history: COUNT and BYTES must be whole numbers above 0, not '" +
+                           EscapeControls(text) + "'",
+                       "set-history"};
+    }
+  }
+  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryCountKey, s.Operand(0));
+  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryBytesKey, s.Operand(1));
 }
 
 void RunSetGob(Session& s) {
@@ -377,14 +503,17 @@ void RunHelp(Session& s) {
 
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
-      {"list", {}, {}, 0, RunList},
+      {"list", {"--null"}, {}, 0, RunList},
       {"show", {"--raw"}, {"NAME"}, 1, RunShow},
-      {"write", {"--raw", "--resize", "--crlf"}, {"NAME", "FILE"}, 1, RunWrite},
-      {"export", {}, {"PATCH"}, 1, RunExport},
-      {"import", {"--dry-run"}, {"PATCH"}, 1, RunImport},
+      {"write", {"--raw", "--resize", "--crlf"}, {"NAME", "FILE"}, 1, RunWrite, true},
+      {"export", {}, {"PATCH"}, 1, RunExport, true},
+      {"import", {"--dry-run"}, {"PATCH"}, 1, RunImport, true},
       {"diff", {"--names-only", "--stat"}, {"PATCH", "PATCH2"}, 1, RunDiff},
-      {"set-gob", {}, {"PATH"}, 1, RunSetGob},
-      {"make-demo", {"--force"}, {"DIR"}, 1, RunMakeDemo},
+      {"history", {}, {}, 0, RunHistory},
+      {"undo", {}, {"ID"}, 0, RunUndo, true},
+      {"set-history", {}, {"COUNT", "BYTES"}, 2, RunSetHistory, true},
+      {"set-gob", {}, {"PATH"}, 1, RunSetGob, true},
+      {"make-demo", {"--force"}, {"DIR"}, 1, RunMakeDemo, true},
       {"help", {}, {"COMMAND"}, 0, RunHelp},
   };
   return commands;
@@ -481,11 +610,19 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
            std::ostream& err, const CliEnvironment& env) {
   try {
     const Call call = Parse(args);
-    Session session{call, in, out, env};
+    Session session{call, in, out, err, env};
     Dispatch(call, session);
     out.flush();
-    // Without this a full disk or a closed pipe would pass for success.
-    if (!out) throw Error(kErrDeviceIo, "Unable to write to standard output");
+    // Without this a full disk or a closed pipe would pass for success. Once a command has
+    // changed a file, though, the status says so, and only the missing confirmation is told.
+    if (!out) {
+      if (call.command != nullptr && call.command->changes_files && !call.help) {
+        err << kProgram << ": warning: unable to write to standard output; the "
+            << call.command->name << " itself was done and flushed\n";
+        return kExitSuccess;
+      }
+      throw Error(kErrDeviceIo, "Unable to write to standard output");
+    }
     return kExitSuccess;
   } catch (const CommandExit& e) {
     if (!e.message.empty()) err << kProgram << ": " << e.message << '\n';

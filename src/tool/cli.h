@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ground/journal.h"
 #include "ground/settings_store.h"
 
 namespace fenwold {
@@ -14,6 +15,10 @@ namespace fenwold {
 struct CliEnvironment {
   SettingsStore& settings;     // the default of --gob, and what set-gob writes
   std::string program_folder;  // where the default catalogue "List.txt" lies
+  // What holds off interruptions while the archive is written (the process's signals); none in
+  // tests that run the commands in-process.
+  CriticalSection* critical = nullptr;
+  int lock_wait_ms = 3000;  // how long a write waits for another writer to finish
 };
 
 inline constexpr int kExitSuccess = 0;

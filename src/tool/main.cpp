@@ -6,6 +6,7 @@
 
 #include "platform/qt_settings.h"
 #include "tool/cli.h"
+#include "tool/process.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  fenwold::PrepareStandardStreams();  // before anything opens a file
+  fenwold::InstallTestFaultFromEnvironment();
   // Taken before Qt sees them, as the bytes the shell passed.
   const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef _WIN32
@@ -22,6 +25,7 @@ int main(int argc, char** argv) {
 #endif
   QCoreApplication app(argc, argv);  // for the settings store and the program's folder
   fenwold::QtSettingsStore settings;
-  const fenwold::CliEnvironment env{settings, fenwold::ProgramFolder()};
+  fenwold::SignalDeferral deferral;
+  const fenwold::CliEnvironment env{settings, fenwold::ProgramFolder(), &deferral};
   return fenwold::RunCli(args, std::cin, std::cout, std::cerr, env);
 }

@@ -28,16 +28,17 @@ class Archive : public ::testing::Test {
   }
   void FailAt(FileOp op, int n) {
     fail_ = FailNth{op, n};
-    SetFaultHook(
-        [this](FileOp o, const std::string&) { return o == fail_.op && ++fail_.seen == fail_.n; });
+    SetFaultHook([this](FileOp o, const std::string& path) {
+      return path == gob_ && o == fail_.op && ++fail_.seen == fail_.n;
+    });
   }
   std::string Read(std::int32_t pos) {
     File f(gob_, File::Mode::Read);
     return ReadEntry(f, pos);
   }
   void Write(std::int32_t pos, std::string_view bytes) {
-    File f(gob_, File::Mode::ReadWrite);
-    WriteEntry(f, pos, bytes);
+    ArchiveWriter writer(gob_, {});
+    WriteEntry(writer, pos, bytes);
   }
 
   test::TempDir dir_;
@@ -191,14 +192,36 @@ TEST_F(Archive, FailedWriteOrFlushPutsTheOldBytesBack) {
   }
 }
 
-TEST_F(Archive, FailedRestoreIsReportedAsSuch) {
-  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Write; });
+TEST_F(Archive, FailedRestoreIsReportedAndFinishedByTheNextOpen) {
+  test::PutBytes(gob_, 0, "old");
+  const std::string digest = test::Digest(gob_);
+  // The text lands, its flush fails, and so does putting the old bytes back.
+  SetFaultHook([this](FileOp op, const std::string& path) {
+    return path == gob_ && (op == FileOp::Flush || (op == FileOp::Write && ++fail_.seen > 1));
+  });
   try {
-    Write(1, "x");
+    Write(1, "new");
     ADD_FAILURE();
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), kErrRestoreFailed);
+    EXPECT_NE(e.description().find("0x0-0x2"), std::string::npos) << e.description();
   }
+  SetFaultHook(nullptr);
+  EXPECT_EQ(test::GetBytes(gob_, 0, 3), "new");
+  std::vector<std::string> told;
+  WriteOptions options;
+  options.notify = [&told](const std::string& text, bool) { told.push_back(text); };
+  RecoverArchive(gob_, options);
+  EXPECT_EQ(test::Digest(gob_), digest);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("were put back"), std::string::npos) << told[0];
+}
+
+TEST(EntryWriteBytes, AShorterTextEndsWithOneZeroInsideTheOldText) {
+  EXPECT_EQ(EntryWriteBytes("ab", 5), std::string("ab\0", 3));
+  EXPECT_EQ(EntryWriteBytes("abcde", 5), "abcde");
+  EXPECT_EQ(EntryWriteBytes("abcdef", 5), "abcdef");
+  EXPECT_EQ(EntryWriteBytes("", 1), std::string(1, '\0'));
 }
 
 }  // namespace

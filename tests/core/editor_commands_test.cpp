@@ -356,7 +356,8 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
   editor_.OnSaveClick();  // Yes
   EXPECT_EQ(view_.log,
             (Log{question, "wait", "default cursor", "message Sucessfully saved", "focus"}));
-  EXPECT_EQ(test::GetBytes(gob_, 100, 19), std::string("[V]deo]\r\nWidth=640\0", 19));
+  // A shorter text ends with one zero byte inside the old text, so it reads back as saved.
+  EXPECT_EQ(test::GetBytes(gob_, 100, 19), std::string("[V]\0eo]\r\nWidth=640\0", 19));
   EXPECT_EQ(editor_.opened_len(), 18);
 
   view_.text = u"[Video]\r\nWidth=1024";
@@ -384,8 +385,8 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
   };
   for (const auto& c : cases) {
     bool armed = c.op != FileOp::Read;
-    SetFaultHook([&](FileOp op, const std::string&) {
-      const bool fail = armed && op == c.op;
+    SetFaultHook([&](FileOp op, const std::string& path) {
+      const bool fail = armed && op == c.op && path == gob_;
       if (fail) armed = false;
       return fail;
     });
@@ -399,7 +400,7 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
     EXPECT_TRUE(view_.shown[0].text.ends_with(kSaveAdvice));
     EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
     EXPECT_TRUE(view_.shown[0].wait_cursor);
-    EXPECT_EQ(view_.shown[0].open_files, 1);
+    EXPECT_EQ(view_.shown[0].open_files, 2);        // the archive and its undo journal
     EXPECT_EQ(view_.log.back(), "default cursor");  // after the message, and no focus move
     EXPECT_EQ(test::Digest(gob_), digest);
   }

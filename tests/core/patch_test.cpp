@@ -356,8 +356,9 @@ TEST_F(Patch, FailedImportAfterSomeBlocksRestoresTheArchive) {
     EXPECT_EQ(OpenFileCount(), 0);
   }
   int flushes = 0;
-  SetFaultHook(
-      [&](FileOp op, const std::string&) { return op == FileOp::Flush && ++flushes == 1; });
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    return path == gob_ && op == FileOp::Flush && ++flushes == 1;
+  });
   EXPECT_THROW(Import(dir_.File("p.cfg")), Error);
   SetFaultHook(nullptr);
   EXPECT_EQ(test::Digest(gob_), digest);

@@ -357,9 +357,12 @@ TEST_F(Form1Test, AChangedLengthIsConfirmedBeforeSaving) {
 
     if (c.answer == QMessageBox::Yes) {
       EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question, kSaved}));
-      // Exactly the text's bytes are written; the rest of a longer old text stays after them.
+      // Exactly the text's bytes are written, a shorter one followed by one zero byte inside
+      // the old text, whose rest stays after it.
       std::string expected = c.typed;
-      if (c.typed.size() < kBeta.text.size()) expected += kBeta.text.substr(c.typed.size());
+      if (c.typed.size() < kBeta.text.size()) {
+        expected += '\0' + kBeta.text.substr(c.typed.size() + 1);
+      }
       EXPECT_EQ(GetBytes(archive_, kBeta.position - 1, expected.size() + 1),
                 expected + std::string(1, '\0'));
     } else {
@@ -398,7 +401,7 @@ TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOp
   EXPECT_EQ(shown.buttons, Buttons(QMessageBox::Ok));
   EXPECT_EQ(shown.title, kAppTitle);
   EXPECT_TRUE(catcher_.moments()[0].wait_cursor);
-  EXPECT_EQ(catcher_.moments()[0].open_files, 1);
+  EXPECT_EQ(catcher_.moments()[0].open_files, 2);  // the archive and its undo journal
 
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(OpenFileCount(), 0);

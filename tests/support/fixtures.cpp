@@ -13,16 +13,21 @@ namespace fenwold::test {
 namespace {
 
 // The programs also look for "List.txt" in the user's configuration folder: every test program
-// gets a private, empty one, so that no test ever finds a real user's catalogue.
+// gets a private, empty one, so that no test ever finds a real user's catalogue. Likewise the
+// undo journals in the per-user state folder: a private one, never the user's; child processes
+// inherit both.
 struct PrivateConfigFolder {
   PrivateConfigFolder() {
 #ifdef _WIN32
     ::_putenv_s("APPDATA", folder.path().c_str());
+    ::_putenv_s("LOCALAPPDATA", state.path().c_str());
 #else
     ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
 #endif
   }
   TempDir folder;
+  TempDir state;
 };
 const PrivateConfigFolder g_private_config_folder;
 

@@ -254,11 +254,13 @@ TEST_F(EntryTest, WriteTakesTheTextFromAFileOrStandardInput) {
   }
 }
 
-TEST_F(EntryTest, ResizeWritesOverTheOldBytesWithoutATerminator) {
-  // A shorter text leaves the rest of the old one; a longer one runs over the terminator.
+TEST_F(EntryTest, ResizeEndsAShorterTextInsideTheOldOneAndRunsALongerOneOn) {
+  // A shorter text is followed by one zero byte inside the old text, whose rest stays behind it;
+  // a longer one runs over the terminator.
   AddEntry("Long", 100, "abcdefgh");
   EXPECT_EQ(RunOn({"write", "--resize", "Long"}, "XYZ").status, kExitSuccess);
-  EXPECT_EQ(RunOn({"show", "Long"}).out, "XYZdefgh");
+  EXPECT_EQ(RunOn({"show", "Long"}).out, "XYZ");
+  EXPECT_EQ(GetBytes(gob_, 99, 9), std::string("XYZ\0efgh\0", 9));
 
   AddEntry("Short", 200, "abc");
   AddEntry("Next", 204, "zzz");

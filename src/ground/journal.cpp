@@ -1,0 +1,967 @@
+// The undo journal's file format and the write, rollback, recovery and undo steps.
+//
+// A journal is a sequence of records, each
+//   header  "FWJ1", kind (u32), length of the whole record (u64), id (u64), reference (u64)
+//   body    (write records only, see EncodeWrite)
+//   trailer length again (u64), checksum of everything before it (u64)
+// in little-endian order. A write record (kind 1) holds what a write is about to overwrite; a
+// done (2) or rolled-back (3) marker, header and trailer alone, closes the write record whose id
+// it references. The trailer lets recovery read the journal from its end: the last record is a
+// write record exactly when a write was interrupted. A record whose checksum fails, or that is cut
+// short, is never applied.
+#include "ground/journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "ground/error.h"
+
+namespace fenwold {
+namespace {
+
+constexpr char kMagic[4] = {'F', 'W', 'J', '1'};
+constexpr std::uint32_t kWriteRecord = 1;
+constexpr std::uint32_t kDoneMarker = 2;
+constexpr std::uint32_t kRolledBackMarker = 3;
+// A write that failed and could not be put back whole: the next open must put it back, even when
+// the archive happens to hold every new byte (whose flush, say, failed).
+constexpr std::uint32_t kRestoreMarker = 4;
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kTrailerSize = 16;
+constexpr std::size_t kMarkerSize = kHeaderSize + kTrailerSize;
+constexpr int kLockPollMs = 20;
+
+// A 64-bit checksum that reads eight bytes at a time: it tells a torn or damaged record and
+// changed bytes apart from intact ones; it is no defence against deliberate forgery.
+std::uint64_t Checksum(std::string_view bytes) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 0x6A09E667F3BCC909ull ^ bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i) {
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * kMultiplier;
+    h ^= h >> 29;
+  }
+  return h ^ (h >> 32);
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutU64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutText(std::string& out, std::string_view text) {
+  PutU32(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
+// Reads the little-endian fields of a record; any read past its end marks it damaged.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t U64() { return Number(8); }
+  std::uint32_t U32() { return static_cast<std::uint32_t>(Number(4)); }
+  std::string_view Bytes(std::size_t n) {
+    if (bytes_.size() - at_ < n) throw Damaged();
+    const std::string_view out = bytes_.substr(at_, n);
+    at_ += n;
+    return out;
+  }
+  std::string Text() { return std::string(Bytes(U32())); }
+  struct Damaged {};
+
+ private:
+  std::uint64_t Number(int size) {
+    const std::string_view b = Bytes(static_cast<std::size_t>(size));
+    std::uint64_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[i]);
+    return v;
+  }
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string Finish(std::string record) {
+  // The length in the header was left as zero; both copies are filled in now.
+  const std::uint64_t length = record.size() + kTrailerSize;
+  for (int i = 0; i < 8; ++i) record[8 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  PutU64(record, length);
+  PutU64(record, Checksum(record));
+  return record;
+}
+
+std::string Header(std::uint32_t kind, std::uint64_t id, std::uint64_t reference) {
+  std::string out(kMagic, sizeof kMagic);
+  PutU32(out, kind);
+  PutU64(out, 0);
+  PutU64(out, id);
+  PutU64(out, reference);
+  return out;
+}
+
+std::string Marker(std::uint32_t kind, std::uint64_t write_id) {
+  return Finish(Header(kind, write_id, write_id));
+}
+
+struct JournalRange {
+  std::int64_t offset = 0;
+  std::string old_bytes;
+  std::uint64_t new_checksum = 0;
+};
+
+struct WriteRecord {
+  std::uint64_t id = 0;
+  std::uint64_t undoes = 0;
+  std::int64_t time = 0;
+  FileId archive_id;
+  std::int64_t archive_length = 0;
+  std::string archive_path;
+  std::string command;
+  std::string entry;
+  std::vector<JournalRange> ranges;
+};
+
+std::string EncodeWrite(const WriteRecord& r) {
+  std::string out = Header(kWriteRecord, r.id, r.undoes);
+  PutU64(out, static_cast<std::uint64_t>(r.time));
+  PutU64(out, r.archive_id.volume);
+  PutU64(out, r.archive_id.index);
+  PutU64(out, static_cast<std::uint64_t>(r.archive_length));
+  PutText(out, r.archive_path);
+  PutText(out, r.command);
+  PutText(out, r.entry);
+  PutU32(out, static_cast<std::uint32_t>(r.ranges.size()));
+  for (const JournalRange& range : r.ranges) {
+    PutU64(out, static_cast<std::uint64_t>(range.offset));
+    PutU64(out, range.new_checksum);
+    PutText(out, range.old_bytes);
+  }
+  return Finish(std::move(out));
+}
+
+// One record's place in the journal file, from its header.
+struct Slot {
+  std::int64_t offset = 0;
+  std::uint32_t kind = 0;
+  std::uint64_t length = 0;
+  std::uint64_t id = 0;
+  std::uint64_t reference = 0;
+};
+
+// Checks the frame of a whole record (magic, both lengths, checksum) and reads its header.
+std::optional<Slot> Frame(std::string_view record, std::int64_t offset) {
+  if (record.size() < kMarkerSize || std::memcmp(record.data(), kMagic, 4) != 0) return {};
+  Reader header(record.substr(4, kHeaderSize - 4));
+  Slot slot;
+  slot.offset = offset;
+  slot.kind = header.U32();
+  slot.length = header.U64();
+  slot.id = header.U64();
+  slot.reference = header.U64();
+  Reader trailer(record.substr(record.size() - kTrailerSize));
+  const std::uint64_t length = trailer.U64();
+  const std::uint64_t checksum = trailer.U64();
+  if (slot.length != record.size() || length != record.size() ||
+      checksum != Checksum(record.substr(0, record.size() - 8))) {
+    return {};
+  }
+  if (slot.kind < kWriteRecord || slot.kind > kRestoreMarker) return {};
+  if (slot.kind != kWriteRecord && record.size() != kMarkerSize) return {};
+  return slot;
+}
+
+WriteRecord DecodeWrite(std::string_view record) {
+  Reader r(record.substr(4));
+  WriteRecord w;
+  r.U32();
+  r.U64();
+  w.id = r.U64();
+  w.undoes = r.U64();
+  w.time = static_cast<std::int64_t>(r.U64());
+  w.archive_id.volume = r.U64();
+  w.archive_id.index = r.U64();
+  w.archive_length = static_cast<std::int64_t>(r.U64());
+  w.archive_path = r.Text();
+  w.command = r.Text();
+  w.entry = r.Text();
+  const std::uint32_t count = r.U32();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    JournalRange range;
+    range.offset = static_cast<std::int64_t>(r.U64());
+    range.new_checksum = r.U64();
+    range.old_bytes = r.Text();
+    w.ranges.push_back(std::move(range));
+  }
+  return w;
+}
+
+std::string ReadRecord(File& journal, std::int64_t offset, std::uint64_t length) {
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  journal.ReadExactAt(offset, bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Walks the journal from its start. Stops at the first record that is damaged or cut short and
+// returns where the intact part ends.
+std::vector<Slot> ScanForward(File& journal, std::int64_t size, std::int64_t& intact_end) {
+  std::vector<Slot> slots;
+  std::int64_t at = 0;
+  while (at < size) {
+    char header[kHeaderSize];
+    if (size - at < static_cast<std::int64_t>(kMarkerSize)) break;
+    journal.ReadExactAt(at, header, kHeaderSize);
+    if (std::memcmp(header, kMagic, 4) != 0) break;
+    Reader r(std::string_view(header + 8, 8));
+    const std::uint64_t length = r.U64();
+    if (length < kMarkerSize || length > static_cast<std::uint64_t>(size - at)) break;
+    const std::optional<Slot> slot = Frame(ReadRecord(journal, at, length), at);
+    if (!slot) break;
+    slots.push_back(*slot);
+    at += static_cast<std::int64_t>(length);
+  }
+  intact_end = at;
+  return slots;
+}
+
+// The last record, read from the journal's end; nothing when the end is not an intact record.
+std::optional<Slot> LastSlot(File& journal, std::int64_t size) {
+  if (size < static_cast<std::int64_t>(kMarkerSize)) return {};
+  char trailer[kTrailerSize];
+  journal.ReadExactAt(size - kTrailerSize, trailer, kTrailerSize);
+  const std::uint64_t length = Reader(std::string_view(trailer, 8)).U64();
+  if (length < kMarkerSize || length > static_cast<std::uint64_t>(size)) return {};
+  const std::int64_t start = size - static_cast<std::int64_t>(length);
+  // A marker is checked whole here; a write record is checked whole when it is loaded.
+  if (length == kMarkerSize) return Frame(ReadRecord(journal, start, length), start);
+  char header[kHeaderSize];
+  journal.ReadExactAt(start, header, kHeaderSize);
+  if (std::memcmp(header, kMagic, 4) != 0) return {};
+  Reader r(std::string_view(header + 4, kHeaderSize - 4));
+  Slot slot;
+  slot.offset = start;
+  slot.kind = r.U32();
+  slot.length = r.U64();
+  slot.id = r.U64();
+  slot.reference = r.U64();
+  if (slot.length != length || slot.kind != kWriteRecord) return {};
+  return slot;
+}
+
+std::optional<WriteRecord> LoadWrite(File& journal, const Slot& slot) {
+  const std::string bytes = ReadRecord(journal, slot.offset, slot.length);
+  if (!Frame(bytes, slot.offset)) return {};
+  try {
+    return DecodeWrite(bytes);
+  } catch (const Reader::Damaged&) {
+    return {};
+  }
+}
+
+std::string Hex(std::int64_t v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+  return text;
+}
+
+std::string Span(std::int64_t offset, std::int64_t length) {
+  return Hex(offset) + "-" + Hex(offset + length - 1);
+}
+
+// "2026-12-22 07:01:02 UTC", computed without the C library's time zone state.
+std::string UtcTime(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Civil date from a day count (the proleptic Gregorian calendar).
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return text;
+}
+
+std::string Describe(const WriteRecord& w) {
+  std::string text = w.command.empty() ? "a write" : w.command;
+  if (!w.entry.empty()) text += " of '" + w.entry + "'";
+  return text + ", started " + UtcTime(w.time);
+}
+
+std::string DescribeError(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
+  return e.what();
+}
+
+std::string JournalFolder(const std::string& folder) {
+  return folder.empty() ? UserStateFolder() + "/journal" : folder;
+}
+
+std::string JournalName(const FileId& id) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%016llx.journal",
+                static_cast<unsigned long long>(id.volume),
+                static_cast<unsigned long long>(id.index));
+  return name;
+}
+
+// Makes the journal folder (readable by its owner only) and flushes the folder above it when the
+// folder is new, so the journal's name survives a power cut.
+void EnsureFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    throw Error(kErrJournal, "Unable to make the folder of the undo journal '" + folder +
+                                 "': " + ec.message() + ". Nothing was written");
+  }
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  SyncFolder(fs::path(folder).parent_path().string());
+}
+
+// Puts back the old bytes of `ranges` wherever the archive no longer holds them, continuing past
+// a range that fails. Returns the failures, "range: error", one per range not restored.
+std::vector<std::string> Restore(File& archive, const std::vector<const JournalRange*>& ranges) {
+  std::vector<std::string> failed;
+  std::string current;
+  for (const JournalRange* range : ranges) {
+    try {
+      current.resize(range->old_bytes.size());
+      archive.ReadExactAt(range->offset, current.data(), current.size());
+      // A range that was never reached already holds its old bytes: on a full disk, writing
+      // them again could fail where nothing is wrong.
+      if (current == range->old_bytes) continue;
+      archive.WriteAt(range->offset, range->old_bytes.data(), range->old_bytes.size());
+    } catch (const std::exception& e) {
+      failed.push_back(Span(range->offset, static_cast<std::int64_t>(range->old_bytes.size())) +
+                       " (" + DescribeError(e) + ")");
+    }
+  }
+  if (failed.size() < ranges.size()) {
+    try {
+      archive.Sync();
+    } catch (const std::exception& e) {
+      failed.push_back("the flush (" + DescribeError(e) + ")");
+    }
+  }
+  return failed;
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+class CriticalGuard {
+ public:
+  explicit CriticalGuard(CriticalSection* section) : section_(section) {
+    if (section_) section_->Enter();
+  }
+  ~CriticalGuard() {
+    if (section_) section_->Leave();
+  }
+  CriticalGuard(const CriticalGuard&) = delete;
+  CriticalGuard& operator=(const CriticalGuard&) = delete;
+
+ private:
+  CriticalSection* section_;
+};
+
+// The journal of one archive, open while its lock is held.
+class Journal {
+ public:
+  Journal(const std::string& path, const std::string& archive_path)
+      : path_(path), archive_path_(archive_path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    EnsureFolder(folder);
+    const bool existed = IsOrdinaryFile(path);
+    Open();
+    if (!existed) SyncFolder(folder);
+  }
+
+  const std::string& path() const { return path_; }
+  std::int64_t size() const { return size_; }
+  File& file() { return *file_; }
+
+  // Appends a record. With `flush`, it is on stable storage on return; on failure the journal is
+  // cut back to what it held, as far as it can be.
+  void Append(const std::string& record, bool flush) {
+    try {
+      file_->WriteAt(size_, record.data(), record.size());
+      if (flush) file_->Sync();
+    } catch (...) {
+      try {
+        file_->Truncate(size_);
+      } catch (const std::exception&) {
+        // A torn record left behind is recognised and never applied.
+      }
+      throw;
+    }
+    size_ += static_cast<std::int64_t>(record.size());
+  }
+
+  // Moves a damaged end aside (a copy of the whole journal as PATH.damaged) and cuts it off.
+  // Returns the message for the user.
+  std::string SetDamageAside(std::int64_t intact_end) {
+    const std::string aside = path_ + ".damaged";
+    std::error_code ec;
+    std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
+    file_->Truncate(intact_end);
+    file_->Sync();
+    size_ = intact_end;
+    return "The undo journal of '" + archive_path_ + "' ended in a damaged record (from byte " +
+           std::to_string(intact_end) +
+           " on), which was not applied: it is what is left when a write is stopped while it "
+           "records what it is about to change, before the archive is touched, or when the "
+           "disk damaged it. " +
+           (ec ? std::string("It could not be kept aside (") + ec.message() + ")."
+               : "The journal as it was is kept as '" + aside + "'.");
+  }
+
+  // The last write record and whether a marker closed it, reading from the end. Sets `damaged`
+  // when the end is not an intact record.
+  std::optional<Slot> LastWrite(bool& closed, bool& damaged, bool& must_restore) {
+    closed = false;
+    damaged = false;
+    must_restore = false;
+    if (size_ == 0) return {};
+    std::optional<Slot> last = LastSlot(*file_, size_);
+    if (!last) {
+      damaged = true;
+      return {};
+    }
+    if (last->kind == kWriteRecord) return last;
+    must_restore = last->kind == kRestoreMarker;
+    closed = !must_restore;
+    std::optional<Slot> before = last;
+    // Markers follow the write they close; walk back over them.
+    while (before && before->kind != kWriteRecord && before->offset > 0) {
+      before = LastSlot(*file_, before->offset);
+    }
+    if (!before || before->kind != kWriteRecord) {
+      damaged = true;
+      return {};
+    }
+    return before;
+  }
+
+  std::uint64_t FirstId() {
+    if (size_ < static_cast<std::int64_t>(kHeaderSize)) return 0;
+    char header[kHeaderSize];
+    file_->ReadExactAt(0, header, kHeaderSize);
+    return Reader(std::string_view(header + 16, 8)).U64();
+  }
+
+  // Drops the oldest records, down to three quarters of the limits, when adding `incoming` bytes
+  // would exceed them; rewrites the journal beside itself and renames it into place.
+  void Trim(const JournalLimits& limits, std::uint64_t last_id, std::size_t incoming) {
+    const std::uint64_t first = FirstId();
+    const std::uint64_t count = first == 0 || last_id < first ? 0 : last_id - first + 1;
+    const auto max_records = static_cast<std::uint64_t>(std::max(limits.max_records, 1));
+    if (count + 1 <= max_records &&
+        size_ + static_cast<std::int64_t>(incoming) <= limits.max_bytes) {
+      return;
+    }
+    std::int64_t intact_end = 0;
+    const std::vector<Slot> slots = ScanForward(*file_, size_, intact_end);
+    // Group each write record with the markers after it, newest first, and keep what fits.
+    std::vector<std::pair<std::int64_t, std::int64_t>> groups;  // offset, length
+    for (const Slot& slot : slots) {
+      if (slot.kind == kWriteRecord || groups.empty()) {
+        groups.emplace_back(slot.offset, 0);
+      }
+      groups.back().second += static_cast<std::int64_t>(slot.length);
+    }
+    const std::uint64_t keep_records = (max_records - 1) * 3 / 4;
+    const std::int64_t keep_bytes = limits.max_bytes / 4 * 3 - static_cast<std::int64_t>(incoming);
+    std::size_t keep_from = groups.size();
+    std::int64_t kept = 0;
+    while (keep_from > 0 && groups.size() - keep_from < keep_records &&
+           kept + groups[keep_from - 1].second <= keep_bytes) {
+      kept += groups[--keep_from].second;
+    }
+    const std::string fresh = path_ + ".new";
+    std::filesystem::remove(fresh);
+    {
+      File out(fresh, File::Mode::CreateNew);
+      std::int64_t at = 0;
+      for (std::size_t g = keep_from; g < groups.size(); ++g) {
+        const std::string bytes = ReadRecord(*file_, groups[g].first, groups[g].second);
+        out.WriteAt(at, bytes.data(), bytes.size());
+        at += groups[g].second;
+      }
+      out.Sync();
+      out.Close();
+    }
+    file_.reset();
+    std::error_code ec;
+    std::filesystem::rename(fresh, path_, ec);
+    if (ec) {
+      Open();
+      throw Error(kErrJournal, "Unable to shorten the undo journal '" + path_ +
+                                   "': " + ec.message() + ". Nothing was written");
+    }
+    SyncFolder(std::filesystem::path(path_).parent_path().string());
+    Open();
+  }
+
+ private:
+  void Open() {
+    file_ = std::make_unique<File>(path_, File::Mode::OpenOrCreate);
+    size_ = file_->Size();
+  }
+
+  std::string path_;
+  std::string archive_path_;
+  std::unique_ptr<File> file_;
+  std::int64_t size_ = 0;
+};
+
+std::string OwnerNotePath(const std::string& journal_path) { return journal_path + ".owner"; }
+
+std::string ReadOwnerNote(const std::string& journal_path) {
+  try {
+    File note(OwnerNotePath(journal_path), File::Mode::Read);
+    std::string text(256, '\0');
+    text.resize(note.ReadAt(0, text.data(), text.size()));
+    return text;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void WriteOwnerNote(const std::string& journal_path, const std::string& text) {
+  try {
+    File note(OwnerNotePath(journal_path), File::Mode::OpenOrCreate);
+    note.Truncate(0);
+    note.WriteAt(0, text.data(), text.size());
+  } catch (const std::exception&) {
+    // Only a refused writer's message reads it; a missing note makes that message vaguer.
+  }
+}
+
+}  // namespace
+
+std::string FormatUtcTime(std::int64_t seconds) { return UtcTime(seconds); }
+
+std::string JournalPathFor(const std::string& gob_path, const std::string& journal_folder) {
+  return JournalFolder(journal_folder) + "/" + JournalName(FileIdOf(gob_path));
+}
+
+// --- ArchiveWriter -----------------------------------------------------------------------------
+
+struct ArchiveWriter::State {
+  std::unique_ptr<Journal> journal;
+  std::uint64_t last_id = 0;
+  std::uint64_t undoes = 0;  // set by UndoWrite for its record
+};
+
+ArchiveWriter::ArchiveWriter(const std::string& gob_path, WriteOptions options)
+    : gob_path_(gob_path), options_(std::move(options)) {
+  archive_ = std::make_unique<File>(gob_path_, File::Mode::ReadWrite);
+  id_ = archive_->Id();
+  journal_path_ = JournalFolder(options_.journal_folder) + "/" + JournalName(id_);
+
+  const auto start = std::chrono::steady_clock::now();
+  while (!archive_->TryLock()) {
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= std::chrono::milliseconds(options_.lock_wait_ms)) {
+      const std::string owner = ReadOwnerNote(journal_path_);
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", options_.lock_wait_ms / 1000.0);
+      throw Error(kErrArchiveBusy,
+                  "The archive '" + gob_path_ + "' is being changed by another operation (" +
+                      (owner.empty() ? std::string("unknown") : owner) +
+                      "); it was still busy after " + seconds +
+                      " seconds. Try again when that has finished. Nothing was written");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+  }
+  // Checked under the lock: what was opened must still be what the path names.
+  if (!(FileIdOf(gob_path_) == id_)) {
+    throw Error(kErrArchiveChanged, "The archive '" + gob_path_ +
+                                        "' was replaced or moved by another program while it "
+                                        "was being opened. Nothing was written");
+  }
+  length_ = archive_->Size();
+
+  state_ = std::make_unique<State>();
+  State& state = *state_;
+  try {
+    state.journal = std::make_unique<Journal>(journal_path_, gob_path_);
+  } catch (const Error& e) {
+    throw Error(kErrJournal, "Unable to open the undo journal '" + journal_path_ +
+                                 "': " + e.description() +
+                                 ". A write that could not be taken back after an interruption "
+                                 "is not made; nothing was written");
+  }
+  std::string who = options_.program + " " + options_.command;
+  if (!options_.entry.empty()) who += " of '" + options_.entry + "'";
+  WriteOwnerNote(journal_path_, who + ", process " + std::to_string(CurrentProcessId()));
+
+  Journal& journal = *state.journal;
+  auto notify = [this](const std::string& text, bool trouble) {
+    if (options_.notify) options_.notify(text, trouble);
+  };
+  bool closed = false, damaged = false, must_restore = false;
+  std::optional<Slot> last = journal.LastWrite(closed, damaged, must_restore);
+  if (damaged) {
+    std::int64_t intact_end = 0;
+    ScanForward(journal.file(), journal.size(), intact_end);
+    notify(journal.SetDamageAside(intact_end), true);
+    last = journal.LastWrite(closed, damaged, must_restore);
+  }
+  if (!last) return;
+  state.last_id = last->id;
+  if (closed) return;
+
+  // An unfinished write: put back what it changed, or close it when it had in fact finished.
+  const std::optional<WriteRecord> record = LoadWrite(journal.file(), *last);
+  if (!record) {
+    notify(journal.SetDamageAside(last->offset), true);
+    return;
+  }
+  if (!(record->archive_id == id_) || record->archive_length != length_) {
+    journal.Append(Marker(kRolledBackMarker, record->id), true);
+    notify("The undo journal of '" + gob_path_ + "' holds an unfinished write (" +
+               Describe(*record) + ") made when the archive was " +
+               std::to_string(record->archive_length) + " bytes long; it is now " +
+               std::to_string(length_) +
+               " bytes long, so it is another file and the record was set aside, not applied.",
+           true);
+    return;
+  }
+  std::vector<const JournalRange*> changed;
+  std::int64_t changed_bytes = 0;
+  bool all_new = true;
+  std::string current;
+  for (const JournalRange& range : record->ranges) {
+    current.resize(range.old_bytes.size());
+    archive_->ReadExactAt(range.offset, current.data(), current.size());
+    if (Checksum(current) != range.new_checksum) all_new = false;
+    if (current != range.old_bytes) {
+      changed.push_back(&range);
+      changed_bytes += static_cast<std::int64_t>(range.old_bytes.size());
+    }
+  }
+  if (all_new && !must_restore) {
+    // The archive holds every new byte: the write had finished but was stopped before its
+    // record was marked done (whose flush it does not wait for).
+    journal.Append(Marker(kDoneMarker, record->id), true);
+    if (!changed.empty()) {
+      notify("An earlier write to '" + gob_path_ + "' (" + Describe(*record) +
+                 ") was stopped just after it had finished; it is kept as written. "
+                 "'fenwold-cfg undo' takes it back.",
+             false);
+    }
+    return;
+  }
+  std::vector<std::string> failed;
+  {
+    CriticalGuard guard(options_.critical);
+    failed = Restore(*archive_, changed);
+  }
+  if (!failed.empty()) {
+    // The record stays unfinished, so the next open for writing tries again.
+    throw Error(kErrRestoreFailed,
+                "An earlier write to '" + gob_path_ + "' (" + Describe(*record) +
+                    ") was interrupted, and putting back its old bytes failed for " +
+                    JoinList(failed) +
+                    ". The undo journal keeps them; they are put back the next time the archive "
+                    "is opened for writing. Nothing else was written");
+  }
+  journal.Append(Marker(kRolledBackMarker, record->id), true);
+  notify("An earlier write to '" + gob_path_ + "' (" + Describe(*record) +
+             ") was interrupted before it finished. " +
+             (changed.empty() ? std::string("It had not changed any byte yet")
+                              : "Its " + std::to_string(changed.size()) + " changed range" +
+                                    (changed.size() == 1 ? "" : "s") + " (" +
+                                    std::to_string(changed_bytes) + " bytes) were put back") +
+             ", so the archive is exactly as it was before that write.",
+         false);
+}
+
+ArchiveWriter::~ArchiveWriter() = default;
+
+void ArchiveWriter::Close() {
+  state_.reset();
+  if (archive_) archive_->Close();
+}
+
+std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
+  State& state = *state_;
+  Journal& journal = *state.journal;
+  auto check_unchanged = [this] {
+    if (archive_->Size() != length_ || !(FileIdOf(gob_path_) == id_)) {
+      throw Error(kErrArchiveChanged, "The archive '" + gob_path_ +
+                                          "' was cut, lengthened, replaced or moved by "
+                                          "another program while it was being written (it was " +
+                                          std::to_string(length_) + " bytes long)");
+    }
+  };
+  check_unchanged();
+
+  // The ranges the pieces cover, merged where they overlap or touch, with their old bytes and
+  // the bytes they will hold once every piece is written in order.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // begin, end
+  for (const WritePiece& piece : pieces) {
+    const auto end = piece.offset + static_cast<std::int64_t>(piece.bytes.size());
+    if (piece.offset < 0 || end > length_) {
+      throw Error(kErrPastArchiveEnd, "A write of " + std::to_string(piece.bytes.size()) +
+                                          " bytes at offset " + std::to_string(piece.offset) +
+                                          " would run past the end of '" + gob_path_ +
+                                          "'; nothing was written");
+    }
+    if (!piece.bytes.empty()) spans.emplace_back(piece.offset, end);
+  }
+  if (spans.empty()) return 0;
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const auto& span : spans) {
+    if (!merged.empty() && span.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, span.second);
+    } else {
+      merged.push_back(span);
+    }
+  }
+  WriteRecord record;
+  record.id = state.last_id + 1;
+  record.undoes = state.undoes;
+  record.time = static_cast<std::int64_t>(std::time(nullptr));
+  record.archive_id = id_;
+  record.archive_length = length_;
+  record.archive_path = gob_path_;
+  record.command = options_.command;
+  record.entry = options_.entry;
+  std::vector<std::string> new_bytes(merged.size());
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    JournalRange range;
+    range.offset = merged[i].first;
+    range.old_bytes.resize(static_cast<std::size_t>(merged[i].second - merged[i].first));
+    archive_->ReadExactAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
+    new_bytes[i] = range.old_bytes;
+    record.ranges.push_back(std::move(range));
+  }
+  auto range_of = [&merged](std::int64_t offset) {
+    return static_cast<std::size_t>(
+        std::upper_bound(merged.begin(), merged.end(), std::make_pair(offset, INT64_MAX)) -
+        merged.begin() - 1);
+  };
+  for (const WritePiece& piece : pieces) {
+    if (piece.bytes.empty()) continue;
+    const std::size_t i = range_of(piece.offset);
+    new_bytes[i].replace(static_cast<std::size_t>(piece.offset - merged[i].first),
+                         piece.bytes.size(), piece.bytes);
+  }
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    record.ranges[i].new_checksum = Checksum(new_bytes[i]);
+  }
+  new_bytes.clear();
+
+  const std::string encoded = EncodeWrite(record);
+  try {
+    journal.Trim(options_.limits, state.last_id, encoded.size());
+    journal.Append(encoded, true);
+  } catch (const Error& e) {
+    throw Error(e.number() == kErrJournal ? kErrJournal : e.number(),
+                "Unable to record the undo journal '" + journal.path() +
+                    "' before writing: " + e.description() + ". Nothing was written");
+  }
+  state.last_id = record.id;
+
+  CriticalGuard guard(options_.critical);
+  std::vector<bool> touched(merged.size(), false);
+  try {
+    for (const WritePiece& piece : pieces) {
+      if (piece.bytes.empty()) continue;
+      check_unchanged();
+      touched[range_of(piece.offset)] = true;
+      archive_->WriteAt(piece.offset, piece.bytes.data(), piece.bytes.size());
+    }
+    archive_->Sync();
+  } catch (const Error& failure) {
+    std::vector<const JournalRange*> restore;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      if (touched[i]) restore.push_back(&record.ranges[i]);
+    }
+    const std::vector<std::string> failed = Restore(*archive_, restore);
+    if (!failed.empty()) {
+      try {
+        journal.Append(Marker(kRestoreMarker, record.id), true);
+      } catch (const std::exception&) {
+        // Without it, a range that holds its new bytes is taken as written at the next open.
+      }
+      throw Error(kErrRestoreFailed,
+                  failure.description() + "; putting the old bytes back failed too for " +
+                      JoinList(failed) +
+                      ". The undo journal keeps them; they are put back the next time the "
+                      "archive is opened for writing");
+    }
+    try {
+      journal.Append(Marker(kRolledBackMarker, record.id), true);
+    } catch (const std::exception&) {
+      // Left unfinished, the record is closed by the next open, which finds the old bytes.
+    }
+    throw;
+  }
+  try {
+    // Not flushed: should it be lost, the next open finds every new byte in place and closes
+    // the record itself.
+    journal.Append(Marker(kDoneMarker, record.id), false);
+  } catch (const std::exception&) {
+  }
+  return record.id;
+}
+
+void RecoverArchive(const std::string& gob_path, const WriteOptions& options) {
+  auto notify = [&options](const std::string& text, bool trouble) {
+    if (options.notify) options.notify(text, trouble);
+  };
+  try {
+    const std::string path = JournalPathFor(gob_path, options.journal_folder);
+    if (!IsOrdinaryFile(path)) return;
+    {
+      // Only an unfinished or damaged end calls for opening the archive for writing.
+      File journal(path, File::Mode::Read);
+      const std::int64_t size = journal.Size();
+      if (size == 0) return;
+      const std::optional<Slot> last = LastSlot(journal, size);
+      if (last && last->kind != kWriteRecord && last->kind != kRestoreMarker) return;
+    }
+    ArchiveWriter writer(gob_path, options);
+    writer.Close();
+  } catch (const std::exception& e) {
+    notify("The archive '" + gob_path + "' may hold an unfinished write, but it could not be " +
+               "checked: " + DescribeError(e),
+           true);
+  }
+}
+
+std::vector<HistoryRecord> ReadHistory(const std::string& gob_path,
+                                       const std::string& journal_folder) {
+  const std::string path = JournalPathFor(gob_path, journal_folder);
+  std::vector<HistoryRecord> history;
+  if (!IsOrdinaryFile(path)) return history;
+  File journal(path, File::Mode::Read);
+  std::int64_t intact_end = 0;
+  const std::vector<Slot> slots = ScanForward(journal, journal.Size(), intact_end);
+  std::map<std::uint64_t, std::size_t> by_id;
+  for (const Slot& slot : slots) {
+    if (slot.kind == kWriteRecord) {
+      const std::optional<WriteRecord> w = LoadWrite(journal, slot);
+      if (!w) continue;
+      HistoryRecord h;
+      h.id = w->id;
+      h.time = w->time;
+      h.command = w->command;
+      h.entry = w->entry;
+      h.undoes = w->undoes;
+      h.state = HistoryRecord::State::Unfinished;
+      for (const JournalRange& r : w->ranges) {
+        h.ranges.push_back({r.offset, static_cast<std::int64_t>(r.old_bytes.size())});
+      }
+      by_id[h.id] = history.size();
+      history.push_back(std::move(h));
+    } else if (const auto it = by_id.find(slot.reference);
+               it != by_id.end() && slot.kind != kRestoreMarker) {
+      HistoryRecord& h = history[it->second];
+      h.state =
+          slot.kind == kDoneMarker ? HistoryRecord::State::Done : HistoryRecord::State::RolledBack;
+      if (h.state == HistoryRecord::State::Done && h.undoes != 0) {
+        if (const auto undone = by_id.find(h.undoes); undone != by_id.end()) {
+          history[undone->second].undone = true;
+        }
+      }
+    }
+  }
+  return history;
+}
+
+std::uint64_t UndoWrite(const std::string& gob_path, std::optional<std::uint64_t> id,
+                        WriteOptions options) {
+  options.command = "undo";
+  ArchiveWriter writer(gob_path, options);
+  // Read again under the lock, after any recovery.
+  const std::vector<HistoryRecord> history = ReadHistory(gob_path, options.journal_folder);
+  const HistoryRecord* target = nullptr;
+  for (auto it = history.rbegin(); it != history.rend() && !target; ++it) {
+    const bool wanted =
+        id ? it->id == *id
+           : it->state == HistoryRecord::State::Done && it->undoes == 0 && !it->undone;
+    if (wanted) target = &*it;
+  }
+  if (!target) {
+    throw Error(
+        kErrUndoRefused,
+        id ? "The undo journal of '" + gob_path + "' holds no write " + std::to_string(*id) +
+                 " (see 'fenwold-cfg history'). Nothing was written"
+           : "The undo journal of '" + gob_path + "' holds no write to undo. Nothing was written");
+  }
+  if (target->state != HistoryRecord::State::Done) {
+    throw Error(kErrUndoRefused, "Write " + std::to_string(target->id) +
+                                     " was rolled back and never took effect; there is nothing "
+                                     "to undo. Nothing was written");
+  }
+  // The whole record, for its old bytes and new checksums.
+  ArchiveWriter::State& state = *writer.state_;
+  std::int64_t intact_end = 0;
+  std::optional<WriteRecord> record;
+  for (const Slot& slot : ScanForward(state.journal->file(), state.journal->size(), intact_end)) {
+    if (slot.kind == kWriteRecord && slot.id == target->id) {
+      record = LoadWrite(state.journal->file(), slot);
+    }
+  }
+  if (!record) {
+    throw Error(kErrJournal, "The record of write " + std::to_string(target->id) +
+                                 " in the undo journal is damaged. Nothing was written");
+  }
+  std::string current;
+  std::vector<WritePiece> pieces;
+  for (std::size_t i = 0; i < record->ranges.size(); ++i) {
+    const JournalRange& range = record->ranges[i];
+    current.resize(range.old_bytes.size());
+    writer.archive().ReadExactAt(range.offset, current.data(), current.size());
+    if (Checksum(current) != range.new_checksum) {
+      throw Error(kErrUndoRefused,
+                  "Write " + std::to_string(record->id) + " (" + Describe(*record) +
+                      ") cannot be undone: the bytes at " +
+                      Span(range.offset, static_cast<std::int64_t>(range.old_bytes.size())) +
+                      " (range " + std::to_string(i + 1) + " of " +
+                      std::to_string(record->ranges.size()) +
+                      ") have changed since it was made. Nothing was written");
+    }
+    pieces.push_back({range.offset, range.old_bytes});
+  }
+  state.undoes = record->id;
+  writer.options_.command = "undo " + std::to_string(record->id);
+  writer.options_.entry = record->entry;
+  writer.Write(pieces);
+  writer.Close();
+  return record->id;
+}
+
+}  // namespace fenwold

@@ -1,0 +1,90 @@
+// The tool's process on POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ground/file.h"
+#include "tool/process.h"
+
+namespace fenwold {
+namespace {
+
+sigset_t Interrupting() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+sigset_t g_saved_mask;
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Read-only /dev/null: reading finds nothing and writing fails, as with a closed stream.
+    const int stand_in = ::open("/dev/null", O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
+void SignalDeferral::Enter() {
+  if (depth_++ > 0) return;
+  const sigset_t set = Interrupting();
+  ::sigprocmask(SIG_BLOCK, &set, &g_saved_mask);
+}
+
+void SignalDeferral::Leave() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&pending, sig)) {
+      static constexpr char kNote[] =
+          "fenwold-cfg: interrupted; the write in hand was finished first, so the archive is "
+          "complete\n";
+      [[maybe_unused]] const ssize_t ignored = ::write(2, kNote, sizeof kNote - 1);
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &g_saved_mask, nullptr);
+}
+
+void InstallTestFaultFromEnvironment() {
+  const char* spec = std::getenv("FENWOLD_TEST_FAULT");
+  if (spec == nullptr || spec[0] == '\0') return;
+  std::istringstream fields(spec);
+  std::string op_name, action, suffix;
+  int nth = 0;
+  fields >> op_name >> nth >> action >> suffix;
+  FileOp op = FileOp::Write;
+  if (op_name == "open") op = FileOp::Open;
+  if (op_name == "read") op = FileOp::Read;
+  if (op_name == "flush") op = FileOp::Flush;
+  if (action == "enospc") SetFaultErrno(ENOSPC);
+  auto seen = std::make_shared<int>(0);
+  SetFaultHook([=](FileOp o, const std::string& path) {
+    if (o != op || path.size() < suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0 || ++*seen != nth) {
+      return false;
+    }
+    if (action != "stop") return true;
+    ::raise(SIGSTOP);
+    return false;
+  });
+}
+
+}  // namespace fenwold
