@@ -369,6 +369,73 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
   EXPECT_EQ(view_.status, "19 / 18");  // the opened count stays until the entry is read again
 }
 
+TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) {
+  const std::string question =
+      "message The entry 'Video' has been changed in the archive by another program since it "
+      "was opened.\r\n\r\nOverwrite it with the text in the box?";
+  const struct {
+    const char* what;
+    std::string other;  // written at the entry's position by "another program"
+    MsgAnswer answer;
+    std::string after;  // the entry's 20 bytes afterwards
+  } cases[] = {
+      {"text changed, No", "[Video]\r\nWidth=800", MsgAnswer::No,
+       std::string("[Video]\r\nWidth=800\0", 20)},
+      {"terminator changed, No", std::string("[Video]\r\nWidth=640!", 19), MsgAnswer::No,
+       std::string("[Video]\r\nWidth=640!\0", 20)},
+      {"text changed, Yes", "[Video]\r\nWidth=800", MsgAnswer::Yes,
+       std::string("[Video]\r\nWidth=999\0", 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::PutBytes(gob_, 100, std::string("[Video]\r\nWidth=640\0\0", 20));
+    Start();
+    Select(0);
+    view_.text = u"[Video]\r\nWidth=999";
+    test::PutBytes(gob_, 100, c.other);
+    view_.answers = {c.answer};
+    Clear();
+    editor_.OnSaveClick();
+    Log expected{"wait", "default cursor", question};
+    if (c.answer == MsgAnswer::Yes) {
+      for (const char* step : {"wait", "default cursor", "message Sucessfully saved", "focus"}) {
+        expected.push_back(step);
+      }
+    }
+    EXPECT_EQ(view_.log, expected);
+    EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(view_.shown[0].open_files, 0);  // asked without holding the archive
+    EXPECT_EQ(test::GetBytes(gob_, 100, 20), c.after);
+  }
+  Clear();
+  editor_.OnSaveClick();  // what was saved is the new baseline: no question
+  EXPECT_EQ(view_.log, (Log{"wait", "default cursor", "message Sucessfully saved", "focus"}));
+}
+
+TEST_F(Commands, StartUpRollsBackASaveThatWasKilledAndSaysSo) {
+  struct Killed {};
+  Start();
+  Select(0);
+  const std::string digest = test::Digest(gob_);
+  view_.text = u"[Video]\r\nWidth=999";
+  SetFaultHook([this](FileOp op, const std::string& path) -> bool {
+    if (op == FileOp::Flush && path == gob_) throw Killed{};  // after the write, before its flush
+    return false;
+  });
+  EXPECT_THROW(editor_.OnSaveClick(), Killed);
+  SetFaultHook(nullptr);
+  test::PutBytes(gob_, 116, "40");  // as if only the first part of it had reached the disk
+  Clear();
+  ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+  EXPECT_EQ(test::Digest(gob_), digest);
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_NE(view_.shown[0].text.find("(Save of 'Video', started "), std::string::npos)
+      << view_.shown[0].text;
+  EXPECT_NE(view_.shown[0].text.find("'fenwold-cfg undo'"), std::string::npos);
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
+}
+
 TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleased) {
   Start();
   Select(0);
