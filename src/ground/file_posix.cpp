@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -226,34 +227,73 @@ long CurrentProcessId() { return static_cast<long>(::getpid()); }
 
 namespace {
 
-void SyncFolderOf(const std::string& path) {
+// Temporary files of an export start with this, so that those a killed export left behind are
+// recognised and, once a day old, removed.
+constexpr const char* kTempPrefix = ".fenwold-tmp-";
+constexpr int kStaleTempSeconds = 24 * 60 * 60;
+
+std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);  // best effort: the data itself is already on disk
-    ::close(fd);
+  return folder.empty() ? "." : folder;
+}
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = item.path().filename().string();
+    if (name.rfind(kTempPrefix, 0) != 0 || !item.is_regular_file(ec)) continue;
+    const auto written = item.last_write_time(ec);
+    if (!ec && now - written > std::chrono::seconds(kStaleTempSeconds)) {
+      std::filesystem::remove(item.path(), ec);
+    }
   }
 }
 
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
-  // An existing target that may not be written stays as it is, as opening it for output would.
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && ::access(target_.c_str(), W_OK) != 0) {
-    ThrowSystemError(errno, "opening", target_);
+  if (::stat(target_.c_str(), &st) == 0) {
+    // Replacing a device, FIFO or socket with a regular file would destroy it.
+    if (!S_ISREG(st.st_mode)) {
+      throw Error(kErrNotRegularFile,
+                  "'" + target_ + "' is not a regular file but " +
+                      (S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device") +
+                      "; a patch is exported only into a regular file. Nothing was written");
+    }
+    // An existing target that may not be written stays as it is, as opening it for output would.
+    if (::access(target_.c_str(), W_OK) != 0) ThrowSystemError(errno, "opening", target_);
   }
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
   std::string candidate;
   try {
     for (int attempt = 0; !temp_; ++attempt) {
-      candidate = target_ + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      candidate =
+          folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
       if (::lstat(candidate.c_str(), &st) == 0) continue;
       temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
       temp_path_ = candidate;
     }
-  } catch (const std::exception& e) {
-    temp_path_ = candidate;
-    Rethrow(e);
+  } catch (const Error& e) {
+    temp_path_.clear();  // nothing was made
+    if (e.number() == kErrPermissionDenied && ::access(folder.c_str(), W_OK) != 0) {
+      throw Error(kErrPermissionDenied,
+                  "Permission denied: the folder '" + folder + "' of '" + target_ +
+                      "' may not be written. A patch is made as a new file in the target's "
+                      "folder and renamed over it only when complete, which needs that folder "
+                      "to be writable, even when the target itself is. Nothing was written");
+    }
+    // The temporary name means nothing to the user; the target does.
+    std::string description = e.description();
+    for (std::size_t at; (at = description.find(candidate)) != std::string::npos;) {
+      description.replace(at, candidate.size(), target_);
+    }
+    throw Error(e.number(), description + ". Nothing was written");
   }
 }
 
@@ -303,7 +343,14 @@ void ReplacingFile::Commit() {
     ThrowSystemError(errno, "replacing", target_);
   }
   committed_ = true;
-  SyncFolderOf(target_);
+  try {
+    SyncFolder(FolderOf(target_));
+  } catch (const Error& e) {
+    throw Error(e.number(), "'" + target_ + "' was written, but its folder could not be " +
+                                "flushed (" + e.description() +
+                                "), so after a power cut it may be missing or still be the " +
+                                "file it replaced");
+  }
 }
 
 }  // namespace fenwold

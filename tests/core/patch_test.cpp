@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,7 +151,10 @@ class Patch : public ::testing::Test {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir_.path().c_str());
     while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
+      // Hidden names too: a temporary file left behind would be one.
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+        names.push_back(e->d_name);
+      }
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());
@@ -299,6 +303,75 @@ TEST_F(Patch, ExportErrorsNameTheChosenFile) {
     EXPECT_EQ(e.number(), kErrFileNotFound);
     EXPECT_NE(e.description().find("'" + target + "'"), std::string::npos) << e.description();
     EXPECT_EQ(e.description().find(".part-"), std::string::npos) << e.description();
+  }
+}
+
+TEST_F(Patch, ExportRefusesATargetThatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo(dir_.File("fifo.cfg").c_str(), 0644), 0);
+  ::mkdir(dir_.File("folder.cfg").c_str(), 0755);
+  // (Never /dev/null here: should the refusal break, a test run as root would replace it.)
+  for (const std::string& target : {dir_.File("fifo.cfg"), dir_.File("folder.cfg")}) {
+    try {
+      Export(target);
+      ADD_FAILURE() << target;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrNotRegularFile);
+      EXPECT_NE(e.description().find("'" + target + "' is not a regular file"), std::string::npos)
+          << e.description();
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.File("fifo.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "fifo.cfg", "folder.cfg"}));
+}
+
+TEST_F(Patch, ExportTemporariesHaveShortNamesAndStaleOnesAreRemoved) {
+  const std::string stale = dir_.File(".fenwold-tmp-99999-0");
+  const std::string fresh = dir_.File(".fenwold-tmp-99998-0");
+  test::WriteAll(stale, "left by a killed export");
+  test::WriteAll(fresh, "an export running now");
+  const timespec two_days_ago[2] = {{::time(nullptr) - 2 * 86400, 0},
+                                    {::time(nullptr) - 2 * 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), two_days_ago, 0), 0);
+  const std::string name = std::string(246, 'n') + ".cfg";  // 250 bytes, near the name limit
+  Export(dir_.File(name));
+  EXPECT_EQ(test::SizeOf(dir_.File(name)), 220349);
+  EXPECT_EQ(Files(), (std::vector<std::string>{".fenwold-tmp-99998-0", "fenwold_pc.gob", name}));
+}
+
+TEST_F(Patch, ExportIntoAReadOnlyFolderSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const std::string target = dir_.File("ro/keep.cfg");
+  ::mkdir(dir_.File("ro").c_str(), 0755);
+  test::WriteAll(target, "writable");
+  ::chmod(dir_.File("ro").c_str(), 0555);
+  try {
+    Export(target);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrPermissionDenied);
+    EXPECT_NE(e.description().find("the folder '" + dir_.File("ro") + "' of '" + target +
+                                   "' may not be written"),
+              std::string::npos)
+        << e.description();
+  }
+  ::chmod(dir_.File("ro").c_str(), 0755);
+  EXPECT_EQ(test::ReadAll(target), "writable");
+}
+
+TEST_F(Patch, AFailedFolderFlushAfterAnExportIsAFailure) {
+  const std::string folder = dir_.path();
+  SetFaultHook([folder](FileOp op, const std::string& path) {
+    return op == FileOp::Flush && path == folder;
+  });
+  try {
+    Export(dir_.File("new.cfg"));
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("was written, but its folder could not be flushed"),
+              std::string::npos)
+        << e.description();
   }
 }
 
