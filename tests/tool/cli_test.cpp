@@ -438,6 +438,62 @@ TEST_F(EntryTest, UnwritableOutputFails) {
   EXPECT_EQ(err.str(), "fenwold-cfg: Unable to write to standard output\n");
 }
 
+// A change is reported by the exit status; only the confirmation is lost.
+TEST_F(EntryTest, AChangeWhoseConfirmationCannotBePrintedStillSucceeds) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } refusing;
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  std::istringstream in("Volume=99\r\n");
+  std::ostream out(&refusing);
+  std::ostringstream err;
+  const CliEnvironment env{settings_, dir_.path()};
+  EXPECT_EQ(RunCli({"--gob", gob_, "write", "Sound"}, in, out, err, env), kExitSuccess);
+  EXPECT_EQ(err.str(),
+            "fenwold-cfg: warning: unable to write to standard output; the write itself was "
+            "done and flushed\n");
+  EXPECT_EQ(GetBytes(gob_, 100, 11), "Volume=99\r\n");
+}
+
+TEST_F(EntryTest, WriteStopsReadingInputLongerThanTheRoomLeft) {
+  // Endless input: the write must give up once it is longer than the archive has room for.
+  struct Endless : std::streambuf {
+    char block[4096];
+    int underflow() override {
+      std::fill(std::begin(block), std::end(block), 'x');
+      setg(block, block, block + sizeof block);
+      return 'x';
+    }
+  } endless;
+  AddEntry("Last", kArchiveSize - 100, "end");
+  const std::string digest = Digest(gob_);
+  std::istream in(&endless);
+  std::ostringstream out, err;
+  const CliEnvironment env{settings_, dir_.path()};
+  EXPECT_EQ(RunCli({"--gob", gob_, "write", "--raw", "--resize", "Last"}, in, out, err, env),
+            kExitFailure);
+  EXPECT_NE(err.str().find("longer than the 101 bytes from the entry's position to the end"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Digest(gob_), digest);
+}
+
+TEST_F(EntryTest, ControlCharactersInNamesAreEscapedInMessagesButNotInTheList) {
+  AddEntry("\x1b[31mRed\x7f", 101, "abc");
+  const Outcome missing = RunOn({"show", "\x1b[2J\xc2\x9b"});
+  EXPECT_EQ(missing.status, kExitFailure);
+  EXPECT_NE(missing.err.find("no record named '\\x1b[2J\\u009b'"), std::string::npos)
+      << missing.err;
+  const Outcome refused = RunOn({"write", "\x1b[31mRed\x7f"}, "too long");
+  EXPECT_NE(refused.err.find("the entry '\\x1b[31mRed\\x7f' 3"), std::string::npos) << refused.err;
+  for (const Outcome& r : {missing, refused}) {
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  }
+  AddEntry("\"two\nlines\"", 201, "x");  // a quoted name may hold a line break
+  EXPECT_EQ(Run({"list"}).out, "\x1b[31mRed\x7f\ntwo\nlines\n");
+  EXPECT_EQ(Run({"list", "--null"}).out, std::string("\x1b[31mRed\x7f\0two\nlines\0", 20));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Patches: export and import
 
