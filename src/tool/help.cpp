@@ -13,7 +13,7 @@ Views and edits the configuration entries kept inside the Fenwold game archive
 (fenwold_pc.gob), and carries them between installations as patch files (*.cfg).
 
 Commands:
-  list                          print the catalogue's entry names, one per line
+  list [--null]                 print the catalogue's entry names, one per line
   show [--raw] NAME             print the text of an entry
   write [--raw] [--resize] [--crlf] NAME [FILE]
                                 replace the text of an entry with FILE or standard input
@@ -22,6 +22,9 @@ Commands:
   diff [--names-only | --stat] PATCH [PATCH2]
                                 what importing PATCH would change in the archive, or
                                 what importing PATCH2 would change after PATCH
+  history                       list the recent writes to the archive, with their ids
+  undo [ID]                     put back what the latest (or the given) write overwrote
+  set-history COUNT BYTES       how many writes, and how many bytes of them, to keep
   set-gob PATH                  remember PATH as the archive, for the editor and this tool
   make-demo [--force] DIR       write a demo archive and its catalogue into DIR
   help [COMMAND]                print this text, or the help of one command
@@ -35,10 +38,23 @@ Options (before or after the command):
   --version         print the version
 
 Entry names and texts are UTF-8 on the terminal; in the archive every character is one
-byte of the Windows-1252 code page.
+byte of the Windows-1252 code page. Control characters in names are shown escaped (\x1b)
+in messages.
+
+Safety: every write into the archive (write, import, undo, and the editor's Save and
+Import Patch) first records the bytes it is about to overwrite in an undo journal, flushed
+to disk before the archive changes: $XDG_STATE_HOME/Fenwold/journal (by default
+~/.local/state/Fenwold/journal), one per archive. A write that was interrupted (a kill, a
+crash, a power cut) is rolled back before the archive is next used by a command of this
+tool, or by the editor at its start-up or its next write, and you are told so. Only one
+write at a time: a second one waits up to 3 seconds for the lock on the archive, then
+refuses, naming the other. Interrupt, terminate and hang-up signals wait until the write
+in hand is finished. 'fenwold-cfg history' lists the writes, 'fenwold-cfg undo' takes one
+back.
 
 Exit status:
-  0  success
+  0  success; for a command that changes a file, the change was made, even when its
+     confirmation could not be printed (a warning on standard error then says so)
   1  failure or refusal, explained on standard error; a refused command changes no file
   2  wrong call: unknown command or option, missing or extra argument
 diff has the statuses of diff(1) instead: 0 nothing would change, 1 something would,
@@ -46,10 +62,15 @@ diff has the statuses of diff(1) instead: 0 nothing would change, 1 something wo
 )";
 
 constexpr std::string_view kListHelp =
-    R"(Usage: fenwold-cfg [--catalogue PATH] list
+    R"(Usage: fenwold-cfg [--catalogue PATH] list [--null]
 
 Prints the name of every catalogue record in the order of the file, one per line, as
-UTF-8. Duplicate names are printed as often as they occur. Needs no archive.
+UTF-8. Duplicate names are printed as often as they occur. Needs no archive. Names are
+printed as they are, control characters included.
+
+Options:
+  --null  end each name with a zero byte instead of a line break, for names that hold
+          line breaks (xargs -0 reads this)
 
 Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT", with every
 place looked in) or cannot be read; 2 wrong call.
@@ -76,16 +97,19 @@ constexpr std::string_view kWriteHelp =
 
 Replaces the text of the entry NAME with the contents of FILE, or of standard input when
 FILE is missing or '-'. The text is written in place over the entry's bytes, one byte per
-character, and flushed to disk before success is reported. No zero byte is written after
-it, as in the editor.
+character, and flushed to disk before success is reported. The entry is read, checked and
+written under the archive's lock, so no other writer comes between, and the old bytes are
+recorded in the undo journal first ('fenwold-cfg undo' takes the write back). Input is
+read no further than the room from the entry's position to the end of the archive.
 
 Options:
   --raw     the input is Windows-1252 bytes, written as they are (by default it is UTF-8
             text, each character written as its Windows-1252 byte)
   --resize  accept a text whose length differs from the entry's current length. A shorter
-            text leaves the end of the old one after it, so the entry then reads as the
-            new text followed by that end; a longer one overwrites the entry's zero byte
-            and the bytes after it, up to its own length.
+            text is followed by one zero byte, which lies inside the old text, so the entry
+            reads back as the text written and nothing beyond the old terminator changes;
+            a longer one overwrites the entry's zero byte and the bytes after it, up to its
+            own length.
   --crlf    write every line end of the input as CRLF, as the game's entries have them: a
             text edited with a Unix tool has LF alone. A CRLF stays as it is.
 
@@ -93,9 +117,12 @@ Refused, with nothing written: a length different from the entry's without --res
 message says so when line ends alone, LF against CRLF, make the difference); a zero byte
 in the input; a character that has no Windows-1252 byte (named as U+XXXX with its line
 and column); input that is not UTF-8 (without --raw); a text that would run past the end
-of the archive; a name with no record; no archive.
+of the archive (reading stops there); a name with no record; no archive; another write
+holding the archive.
 
-Exit status: 0 written; 1 refused or failed (a failed write puts the old bytes back);
+Exit status: 0 written (also when "Sucessfully saved" could not be printed: a warning says
+so); 1 refused or failed (a failed write puts the old bytes back; what cannot be put back
+is kept in the journal and put back the next time the archive is opened for writing);
 2 wrong call.
 )";
 
@@ -104,13 +131,18 @@ constexpr std::string_view kExportHelp =
 
 Copies the archive's three patch regions into the file PATCH, 220349 bytes. The patch is
 built in a temporary file beside PATCH and renamed over it only once complete and flushed,
-so an existing PATCH is either replaced whole or left as it was. Prints "Exported to PATCH".
+so an existing PATCH is either replaced whole or left as it was. The temporary file is
+named .fenwold-tmp-PROCESS-N; ones that a killed export left behind are removed once a day
+old. Prints "Exported to PATCH".
 
 Refused, with nothing written: no archive ("Unable to locate fenwold_pc.gob File"); an
 archive too short to hold the regions (under 559079425 bytes); a PATCH that is the
-archive itself, also through a symbolic or a hard link.
+archive itself, also through a symbolic or a hard link; a PATCH that exists but is not a
+regular file (a device, FIFO, socket or folder); a PATCH in a folder that may not be
+written (the temporary file needs it).
 
-Exit status: 0 exported; 1 refused or failed; 2 wrong call.
+Exit status: 0 exported (also when its line could not be printed); 1 refused or failed,
+also when the folder could not be flushed after the rename; 2 wrong call.
 )";
 
 constexpr std::string_view kImportHelp =
@@ -118,13 +150,15 @@ constexpr std::string_view kImportHelp =
 
 Copies the patch file PATCH into the archive's three patch regions; no other byte of the
 archive changes. The whole patch is read, and the archive's current region bytes kept,
-before the first byte is written; if a write fails they are put back. The archive is
-flushed before "Imported PATCH" is printed. Unlike the editor, the tool asks no question:
-running the command is the confirmation.
+before the first byte is written, and recorded in the undo journal; if a write fails they
+are put back, and an import cut short by a kill or a power cut is rolled back the next time
+the archive is opened. The archive is flushed before "Imported PATCH" is printed. Unlike
+the editor, the tool asks no question: running the command is the confirmation;
+'fenwold-cfg undo' takes it back.
 
 Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.gob File");
 a patch that is not exactly 220349 bytes long ("Wrong file size"); an archive too short
-to hold the regions.
+to hold the regions; another write holding the archive.
 
 Options:
   --dry-run  make every check and read of the import, with the archive opened for
@@ -132,8 +166,8 @@ Options:
              write nothing. Needs the catalogue, to name entries; without --dry-run the
              import needs none.
 
-Exit status: 0 imported (with --dry-run: checked, whatever would change); 1 refused or
-failed; 2 wrong call.
+Exit status: 0 imported (also when its line could not be printed; with --dry-run:
+checked, whatever would change); 1 refused or failed; 2 wrong call.
 )";
 
 constexpr std::string_view kDiffHelp =
@@ -209,6 +243,44 @@ Example:
 Exit status: 0 written; 1 refused or failed; 2 wrong call.
 )";
 
+constexpr std::string_view kHistoryHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] history
+
+Lists the writes recorded in the archive's undo journal, oldest first, one per line: the
+id, the time (UTC), the command, the entry (or "patch"), the ranges written with their
+offsets and lengths, and the state: done, undone, rolled back (a failed or interrupted
+write that was put back) or unfinished. The journal keeps the latest 50 to 100 writes and
+at most 32 MiB of them; 'fenwold-cfg set-history' changes that.
+
+Exit status: 0 listed; 1 no archive or the journal cannot be read; 2 wrong call.
+)";
+
+constexpr std::string_view kUndoHelp =
+    R"(Usage: fenwold-cfg [--gob PATH] undo [ID]
+
+Puts back the bytes that a write overwrote: by default the latest write that is not
+itself an undo and was not undone yet, or the write ID from 'fenwold-cfg history'. It
+does so only while the archive still holds exactly what that write left in every one of
+its ranges; otherwise it refuses and names the first range that changed since. The undo
+is a journaled write of its own (so it can be undone in turn) and prints "Undid write ID".
+
+Exit status: 0 undone (also when its line could not be printed); 1 refused (nothing to
+undo, a range changed since, another write holding the archive) or failed; 2 wrong call.
+)";
+
+constexpr std::string_view kSetHistoryHelp =
+    R"(Usage: fenwold-cfg set-history COUNT BYTES
+
+Sets how much history the undo journal of every archive keeps, for the editor and this
+tool: at most COUNT writes and BYTES bytes of journal (between half of them and all are
+kept, the latest; a write is always recorded, however large). The defaults are 100 writes
+and 33554432 bytes. The values are kept in the per-user settings, beside the archive
+choice.
+
+Exit status: 0 stored; 1 the settings cannot be written; 2 wrong call or a value that is
+not a whole number above 0.
+)";
+
 constexpr std::string_view kHelpHelp =
     R"(Usage: fenwold-cfg help [COMMAND]
 
@@ -217,12 +289,15 @@ Prints the help of the tool, or of COMMAND.
 Exit status: 0 printed; 2 no such command.
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kCommandHelp = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kCommandHelp = {{
     {"list", kListHelp},
     {"show", kShowHelp},
     {"write", kWriteHelp},
     {"export", kExportHelp},
     {"import", kImportHelp},
+    {"history", kHistoryHelp},
+    {"undo", kUndoHelp},
+    {"set-history", kSetHistoryHelp},
     {"diff", kDiffHelp},
     {"set-gob", kSetGobHelp},
     {"make-demo", kMakeDemoHelp},
