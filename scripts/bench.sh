@@ -18,7 +18,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
       -DFENWOLD_BUILD_BENCH=ON -DFENWOLD_BUILD_TESTS=OFF >&2
   fi
 fi
-cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench >&2
+cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench fenwold_journal_bench >&2
 
 results="$build/bench-results"
 mkdir -p "$results"
@@ -38,6 +38,7 @@ run() {
 }
 run fenwold_gui_bench "${timing[@]}"
 run fenwold_tool_bench "${timing[@]}"
+run fenwold_journal_bench "${timing[@]}"
 run fenwold_memory_bench
 
 echo
@@ -84,6 +85,8 @@ rows = [
     ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", 1.2),
     ("fenwold-cfg show vs awk + dd", "tool_show/tool", "tool_show/shell", time_ms, "ms", 1.0),
     ("fenwold-cfg export vs 109 dd", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.0),
+    ("Save of a 1 KB entry: journaled and locked vs without", "save_1k/journal", "save_1k/plain", time_ms, "ms", 2.0),
+    ("patch import: journaled and locked vs without", "import/journal", "import/plain", time_ms, "ms", 2.0),
     ("peak memory (VmHWM)", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.2),
 ]
 

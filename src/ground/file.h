@@ -85,6 +85,8 @@ class File {
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
   // Flushes written data to stable storage.
   void Sync();
+  // The same for the data alone, not the file's times: enough where the length did not change.
+  void SyncData();
   // Closes now and reports a failure to close; the destructor closes silently.
   void Close();
 

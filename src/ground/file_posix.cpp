@@ -160,6 +160,16 @@ void File::Sync() {
   if (::fsync(fd_) != 0) ThrowSystemError(errno, "flushing", path_);
 }
 
+void File::SyncData() {
+  CheckFault(FileOp::Flush, path_, "flushing");
+#ifdef __APPLE__
+  const int synced = ::fsync(fd_);
+#else
+  const int synced = ::fdatasync(fd_);
+#endif
+  if (synced != 0) ThrowSystemError(errno, "flushing", path_);
+}
+
 void File::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;

@@ -3,12 +3,16 @@
 // A journal is a sequence of records, each
 //   header  "FWJ1", kind (u32), length of the whole record (u64), id (u64), reference (u64)
 //   body    (write records only, see EncodeWrite)
-//   trailer length again (u64), checksum of everything before it (u64)
+//   trailer length again (u64), checksum of everything before it (u64), "FWJ$"
 // in little-endian order. A write record (kind 1) holds what a write is about to overwrite; a
 // done (2) or rolled-back (3) marker, header and trailer alone, closes the write record whose id
 // it references. The trailer lets recovery read the journal from its end: the last record is a
 // write record exactly when a write was interrupted. A record whose checksum fails, or that is cut
 // short, is never applied.
+//
+// The file is grown ahead of its records with zero bytes, so that appending a record overwrites
+// bytes the file already has and needs only its data flushed, not the file's length. Its records
+// end where its last non-zero byte does, which is always the last byte of a trailer's "FWJ$".
 #include "ground/journal.h"
 
 #include <algorithm>
@@ -32,9 +36,12 @@ constexpr std::uint32_t kRolledBackMarker = 3;
 // the archive happens to hold every new byte (whose flush, say, failed).
 constexpr std::uint32_t kRestoreMarker = 4;
 constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kTrailerSize = 16;
+constexpr char kEndMagic[4] = {'F', 'W', 'J', '$'};
+constexpr std::size_t kTrailerSize = 20;
 constexpr std::size_t kMarkerSize = kHeaderSize + kTrailerSize;
 constexpr int kLockPollMs = 20;
+// The journal grows by this many zero bytes at a time, for the small records that follow.
+constexpr std::int64_t kGrowth = 64 * 1024;
 
 // A 64-bit checksum that reads eight bytes at a time: it tells a torn or damaged record and
 // changed bytes apart from intact ones; it is no defence against deliberate forgery.
@@ -98,6 +105,7 @@ std::string Finish(std::string record) {
   for (int i = 0; i < 8; ++i) record[8 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
   PutU64(record, length);
   PutU64(record, Checksum(record));
+  record.append(kEndMagic, sizeof kEndMagic);
   return record;
 }
 
@@ -133,7 +141,12 @@ struct WriteRecord {
 };
 
 std::string EncodeWrite(const WriteRecord& r) {
-  std::string out = Header(kWriteRecord, r.id, r.undoes);
+  std::size_t size = kHeaderSize + 4 * 8 + 3 * 4 + r.archive_path.size() + r.command.size() +
+                     r.entry.size() + 4 + kTrailerSize;
+  for (const JournalRange& range : r.ranges) size += 8 + 8 + 4 + range.old_bytes.size();
+  std::string out;
+  out.reserve(size);
+  out += Header(kWriteRecord, r.id, r.undoes);
   PutU64(out, static_cast<std::uint64_t>(r.time));
   PutU64(out, r.archive_id.volume);
   PutU64(out, r.archive_id.index);
@@ -173,7 +186,8 @@ std::optional<Slot> Frame(std::string_view record, std::int64_t offset) {
   const std::uint64_t length = trailer.U64();
   const std::uint64_t checksum = trailer.U64();
   if (slot.length != record.size() || length != record.size() ||
-      checksum != Checksum(record.substr(0, record.size() - 8))) {
+      std::memcmp(record.data() + record.size() - 4, kEndMagic, 4) != 0 ||
+      checksum != Checksum(record.substr(0, record.size() - 12))) {
     return {};
   }
   if (slot.kind < kWriteRecord || slot.kind > kRestoreMarker) return {};
@@ -234,11 +248,37 @@ std::vector<Slot> ScanForward(File& journal, std::int64_t size, std::int64_t& in
   return slots;
 }
 
+// Where the records end: just after the last non-zero byte (the zero bytes after it are room
+// made ahead of time).
+std::int64_t RecordsEnd(File& journal, std::int64_t file_size) {
+  // A small first block: most of the time the records end close to the file's end.
+  std::int64_t step = 4 * 1024;
+  std::string block(static_cast<std::size_t>(kGrowth), '\0');
+  for (std::int64_t end = file_size; end > 0; step = kGrowth) {
+    const std::int64_t start = std::max<std::int64_t>(0, end - step);
+    auto n = static_cast<std::size_t>(end - start);
+    journal.ReadExactAt(start, block.data(), n);
+    // Eight bytes at a time over the zero run, then byte by byte.
+    while (n >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, block.data() + n - 8, 8);
+      if (word != 0) break;
+      n -= 8;
+    }
+    for (; n > 0; --n) {
+      if (block[n - 1] != '\0') return start + static_cast<std::int64_t>(n);
+    }
+    end = start;
+  }
+  return 0;
+}
+
 // The last record, read from the journal's end; nothing when the end is not an intact record.
 std::optional<Slot> LastSlot(File& journal, std::int64_t size) {
   if (size < static_cast<std::int64_t>(kMarkerSize)) return {};
   char trailer[kTrailerSize];
   journal.ReadExactAt(size - kTrailerSize, trailer, kTrailerSize);
+  if (std::memcmp(trailer + 16, kEndMagic, 4) != 0) return {};
   const std::uint64_t length = Reader(std::string_view(trailer, 8)).U64();
   if (length < kMarkerSize || length > static_cast<std::uint64_t>(size)) return {};
   const std::int64_t start = size - static_cast<std::int64_t>(length);
@@ -391,37 +431,80 @@ class CriticalGuard {
   CriticalSection* section_;
 };
 
+// The journal before the current one, which holds the older part of the history.
+std::string OldPath(const std::string& journal_path) { return journal_path + ".old"; }
+
+// The write records of a journal file, whole, with the markers that closed them.
+void CollectWrites(const std::string& path, std::vector<WriteRecord>* writes,
+                   std::vector<Slot>* markers) {
+  if (!IsOrdinaryFile(path)) return;
+  File journal(path, File::Mode::Read);
+  std::int64_t intact_end = 0;
+  for (const Slot& slot : ScanForward(journal, RecordsEnd(journal, journal.Size()), intact_end)) {
+    if (slot.kind != kWriteRecord) {
+      markers->push_back(slot);
+    } else if (std::optional<WriteRecord> w = LoadWrite(journal, slot)) {
+      writes->push_back(std::move(*w));
+    }
+  }
+}
+
 // The journal of one archive, open while its lock is held.
 class Journal {
  public:
   Journal(const std::string& path, const std::string& archive_path)
       : path_(path), archive_path_(archive_path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    EnsureFolder(folder);
-    const bool existed = IsOrdinaryFile(path);
-    Open();
-    if (!existed) SyncFolder(folder);
+    try {
+      Open(File::Mode::ReadWrite);
+    } catch (const Error& e) {
+      if (e.number() != kErrFileNotFound) throw;
+      // The first write to this archive: the journal's name must survive a power cut too.
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      EnsureFolder(folder);
+      Open(File::Mode::OpenOrCreate);
+      SyncFolder(folder);
+    }
   }
 
   const std::string& path() const { return path_; }
   std::int64_t size() const { return size_; }
   File& file() { return *file_; }
 
-  // Appends a record. With `flush`, it is on stable storage on return; on failure the journal is
-  // cut back to what it held, as far as it can be.
+  // Appends a record. With `flush`, it is on stable storage on return; on failure what it wrote
+  // is zeroed again, as far as it can be.
   void Append(const std::string& record, bool flush) {
+    const auto length = static_cast<std::int64_t>(record.size());
     try {
-      file_->WriteAt(size_, record.data(), record.size());
-      if (flush) file_->Sync();
+      if (size_ + length <= capacity_) {
+        file_->WriteAt(size_, record.data(), record.size());
+        // The file's length is as it was: its data alone needs flushing.
+        if (flush) file_->SyncData();
+      } else if (length > kGrowth / 4 || !flush) {
+        // A large record (an import's) costs more to pad than to flush the length with it; a
+        // marker, which is not flushed, is not worth padding for.
+        file_->WriteAt(size_, record.data(), record.size());
+        if (flush) file_->Sync();
+        capacity_ = size_ + length;
+      } else {
+        // Room for the next records too, written (not just reserved) so that later appends
+        // change no block map either.
+        const std::int64_t grown = size_ + length + kGrowth;
+        std::string bytes = record;
+        bytes.resize(static_cast<std::size_t>(grown - size_), '\0');
+        file_->WriteAt(size_, bytes.data(), bytes.size());
+        file_->Sync();
+        capacity_ = grown;
+      }
     } catch (...) {
       try {
-        file_->Truncate(size_);
+        const std::string zeros(record.size(), '\0');
+        file_->WriteAt(size_, zeros.data(), zeros.size());
       } catch (const std::exception&) {
         // A torn record left behind is recognised and never applied.
       }
       throw;
     }
-    size_ += static_cast<std::int64_t>(record.size());
+    size_ += length;
   }
 
   // Moves a damaged end aside (a copy of the whole journal as PATH.damaged) and cuts it off.
@@ -432,7 +515,7 @@ class Journal {
     std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
     file_->Truncate(intact_end);
     file_->Sync();
-    size_ = intact_end;
+    size_ = capacity_ = intact_end;
     return "The undo journal of '" + archive_path_ + "' ended in a damaged record (from byte " +
            std::to_string(intact_end) +
            " on), which was not applied: it is what is left when a write is stopped while it "
@@ -476,78 +559,60 @@ class Journal {
     return Reader(std::string_view(header + 16, 8)).U64();
   }
 
-  // Drops the oldest records, down to three quarters of the limits, when adding `incoming` bytes
-  // would exceed them; rewrites the journal beside itself and renames it into place.
+  // Keeps the history within the limits without copying it: the journal is two files, the
+  // current one and the one before it (PATH.old). When adding `incoming` bytes would take the
+  // current one past half a limit, it becomes the old one, the oldest writes with it, and a new
+  // current one is begun. Only ever called with no write unfinished.
   void Trim(const JournalLimits& limits, std::uint64_t last_id, std::size_t incoming) {
     const std::uint64_t first = FirstId();
     const std::uint64_t count = first == 0 || last_id < first ? 0 : last_id - first + 1;
-    const auto max_records = static_cast<std::uint64_t>(std::max(limits.max_records, 1));
-    if (count + 1 <= max_records &&
-        size_ + static_cast<std::int64_t>(incoming) <= limits.max_bytes) {
+    const auto half_records = static_cast<std::uint64_t>(std::max(limits.max_records / 2, 1));
+    if (size_ == 0 || (count + 1 <= half_records &&
+                       size_ + static_cast<std::int64_t>(incoming) <= limits.max_bytes / 2)) {
       return;
-    }
-    std::int64_t intact_end = 0;
-    const std::vector<Slot> slots = ScanForward(*file_, size_, intact_end);
-    // Group each write record with the markers after it, newest first, and keep what fits.
-    std::vector<std::pair<std::int64_t, std::int64_t>> groups;  // offset, length
-    for (const Slot& slot : slots) {
-      if (slot.kind == kWriteRecord || groups.empty()) {
-        groups.emplace_back(slot.offset, 0);
-      }
-      groups.back().second += static_cast<std::int64_t>(slot.length);
-    }
-    const std::uint64_t keep_records = (max_records - 1) * 3 / 4;
-    const std::int64_t keep_bytes = limits.max_bytes / 4 * 3 - static_cast<std::int64_t>(incoming);
-    std::size_t keep_from = groups.size();
-    std::int64_t kept = 0;
-    while (keep_from > 0 && groups.size() - keep_from < keep_records &&
-           kept + groups[keep_from - 1].second <= keep_bytes) {
-      kept += groups[--keep_from].second;
-    }
-    const std::string fresh = path_ + ".new";
-    std::filesystem::remove(fresh);
-    {
-      File out(fresh, File::Mode::CreateNew);
-      std::int64_t at = 0;
-      for (std::size_t g = keep_from; g < groups.size(); ++g) {
-        const std::string bytes = ReadRecord(*file_, groups[g].first, groups[g].second);
-        out.WriteAt(at, bytes.data(), bytes.size());
-        at += groups[g].second;
-      }
-      out.Sync();
-      out.Close();
     }
     file_.reset();
     std::error_code ec;
-    std::filesystem::rename(fresh, path_, ec);
-    if (ec) {
-      Open();
-      throw Error(kErrJournal, "Unable to shorten the undo journal '" + path_ +
-                                   "': " + ec.message() + ". Nothing was written");
+    std::filesystem::rename(path_, OldPath(path_), ec);
+    if (!ec) {
+      try {
+        Open(File::Mode::OpenOrCreate);
+        SyncFolder(std::filesystem::path(path_).parent_path().string());
+        return;
+      } catch (const Error& e) {
+        throw Error(kErrJournal, "Unable to begin a new undo journal '" + path_ +
+                                     "': " + e.description() + ". Nothing was written");
+      }
     }
-    SyncFolder(std::filesystem::path(path_).parent_path().string());
     Open();
+    throw Error(kErrJournal, "Unable to set the undo journal '" + path_ + "' aside as '" +
+                                 OldPath(path_) + "': " + ec.message() + ". Nothing was written");
   }
 
  private:
-  void Open() {
-    file_ = std::make_unique<File>(path_, File::Mode::OpenOrCreate);
-    size_ = file_->Size();
+  void Open(File::Mode mode = File::Mode::ReadWrite) {
+    file_ = std::make_unique<File>(path_, mode);
+    capacity_ = file_->Size();
+    size_ = RecordsEnd(*file_, capacity_);
   }
 
   std::string path_;
   std::string archive_path_;
   std::unique_ptr<File> file_;
-  std::int64_t size_ = 0;
+  std::int64_t size_ = 0;      // where the records end
+  std::int64_t capacity_ = 0;  // the file's length: records and the zero bytes after them
 };
+
+constexpr std::size_t kOwnerNoteSize = 512;
 
 std::string OwnerNotePath(const std::string& journal_path) { return journal_path + ".owner"; }
 
 std::string ReadOwnerNote(const std::string& journal_path) {
   try {
     File note(OwnerNotePath(journal_path), File::Mode::Read);
-    std::string text(256, '\0');
+    std::string text(kOwnerNoteSize, '\0');
     text.resize(note.ReadAt(0, text.data(), text.size()));
+    text.resize(std::min(text.size(), text.find('\0')));
     return text;
   } catch (const std::exception&) {
     return {};
@@ -556,9 +621,12 @@ std::string ReadOwnerNote(const std::string& journal_path) {
 
 void WriteOwnerNote(const std::string& journal_path, const std::string& text) {
   try {
+    // Written over in place, padded to a fixed length: cutting a file short and writing it again
+    // makes some file systems write it out at once when it is closed.
+    std::string padded = text.substr(0, kOwnerNoteSize);
+    padded.resize(kOwnerNoteSize, '\0');
     File note(OwnerNotePath(journal_path), File::Mode::OpenOrCreate);
-    note.Truncate(0);
-    note.WriteAt(0, text.data(), text.size());
+    note.WriteAt(0, padded.data(), padded.size());
   } catch (const std::exception&) {
     // Only a refused writer's message reads it; a missing note makes that message vaguer.
   }
@@ -715,15 +783,17 @@ void ArchiveWriter::Close() {
 std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
   State& state = *state_;
   Journal& journal = *state.journal;
-  auto check_unchanged = [this] {
-    if (archive_->Size() != length_ || !(FileIdOf(gob_path_) == id_)) {
+  // The length is checked before every piece (a cheap look at the open file), the path only
+  // before the first.
+  auto check_unchanged = [this](bool path_too) {
+    if (archive_->Size() != length_ || (path_too && !(FileIdOf(gob_path_) == id_))) {
       throw Error(kErrArchiveChanged, "The archive '" + gob_path_ +
                                           "' was cut, lengthened, replaced or moved by "
                                           "another program while it was being written (it was " +
                                           std::to_string(length_) + " bytes long)");
     }
   };
-  check_unchanged();
+  check_unchanged(true);
 
   // The ranges the pieces cover, merged where they overlap or touch, with their old bytes and
   // the bytes they will hold once every piece is written in order.
@@ -798,7 +868,7 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
   try {
     for (const WritePiece& piece : pieces) {
       if (piece.bytes.empty()) continue;
-      check_unchanged();
+      check_unchanged(false);
       touched[range_of(piece.offset)] = true;
       archive_->WriteAt(piece.offset, piece.bytes.data(), piece.bytes.size());
     }
@@ -847,7 +917,7 @@ void RecoverArchive(const std::string& gob_path, const WriteOptions& options) {
     {
       // Only an unfinished or damaged end calls for opening the archive for writing.
       File journal(path, File::Mode::Read);
-      const std::int64_t size = journal.Size();
+      const std::int64_t size = RecordsEnd(journal, journal.Size());
       if (size == 0) return;
       const std::optional<Slot> last = LastSlot(journal, size);
       if (last && last->kind != kWriteRecord && last->kind != kRestoreMarker) return;
@@ -864,38 +934,36 @@ void RecoverArchive(const std::string& gob_path, const WriteOptions& options) {
 std::vector<HistoryRecord> ReadHistory(const std::string& gob_path,
                                        const std::string& journal_folder) {
   const std::string path = JournalPathFor(gob_path, journal_folder);
+  std::vector<WriteRecord> writes;
+  std::vector<Slot> markers;
+  CollectWrites(OldPath(path), &writes, &markers);
+  CollectWrites(path, &writes, &markers);
   std::vector<HistoryRecord> history;
-  if (!IsOrdinaryFile(path)) return history;
-  File journal(path, File::Mode::Read);
-  std::int64_t intact_end = 0;
-  const std::vector<Slot> slots = ScanForward(journal, journal.Size(), intact_end);
   std::map<std::uint64_t, std::size_t> by_id;
-  for (const Slot& slot : slots) {
-    if (slot.kind == kWriteRecord) {
-      const std::optional<WriteRecord> w = LoadWrite(journal, slot);
-      if (!w) continue;
-      HistoryRecord h;
-      h.id = w->id;
-      h.time = w->time;
-      h.command = w->command;
-      h.entry = w->entry;
-      h.undoes = w->undoes;
-      h.state = HistoryRecord::State::Unfinished;
-      for (const JournalRange& r : w->ranges) {
-        h.ranges.push_back({r.offset, static_cast<std::int64_t>(r.old_bytes.size())});
-      }
-      by_id[h.id] = history.size();
-      history.push_back(std::move(h));
-    } else if (const auto it = by_id.find(slot.reference);
-               it != by_id.end() && slot.kind != kRestoreMarker) {
-      HistoryRecord& h = history[it->second];
-      h.state =
-          slot.kind == kDoneMarker ? HistoryRecord::State::Done : HistoryRecord::State::RolledBack;
-      if (h.state == HistoryRecord::State::Done && h.undoes != 0) {
-        if (const auto undone = by_id.find(h.undoes); undone != by_id.end()) {
-          history[undone->second].undone = true;
-        }
-      }
+  for (const WriteRecord& w : writes) {
+    HistoryRecord h;
+    h.id = w.id;
+    h.time = w.time;
+    h.command = w.command;
+    h.entry = w.entry;
+    h.undoes = w.undoes;
+    h.state = HistoryRecord::State::Unfinished;
+    for (const JournalRange& r : w.ranges) {
+      h.ranges.push_back({r.offset, static_cast<std::int64_t>(r.old_bytes.size())});
+    }
+    by_id[h.id] = history.size();
+    history.push_back(std::move(h));
+  }
+  for (const Slot& marker : markers) {
+    const auto it = by_id.find(marker.reference);
+    if (it == by_id.end() || marker.kind == kRestoreMarker) continue;
+    history[it->second].state =
+        marker.kind == kDoneMarker ? HistoryRecord::State::Done : HistoryRecord::State::RolledBack;
+  }
+  for (const HistoryRecord& h : history) {
+    if (h.state != HistoryRecord::State::Done || h.undoes == 0) continue;
+    if (const auto undone = by_id.find(h.undoes); undone != by_id.end()) {
+      history[undone->second].undone = true;
     }
   }
   return history;
@@ -928,12 +996,14 @@ std::uint64_t UndoWrite(const std::string& gob_path, std::optional<std::uint64_t
   }
   // The whole record, for its old bytes and new checksums.
   ArchiveWriter::State& state = *writer.state_;
-  std::int64_t intact_end = 0;
+  std::vector<WriteRecord> writes;
+  std::vector<Slot> markers;
+  const std::string path = state.journal->path();
+  CollectWrites(OldPath(path), &writes, &markers);
+  CollectWrites(path, &writes, &markers);
   std::optional<WriteRecord> record;
-  for (const Slot& slot : ScanForward(state.journal->file(), state.journal->size(), intact_end)) {
-    if (slot.kind == kWriteRecord && slot.id == target->id) {
-      record = LoadWrite(state.journal->file(), slot);
-    }
+  for (WriteRecord& w : writes) {
+    if (w.id == target->id) record = std::move(w);
   }
   if (!record) {
     throw Error(kErrJournal, "The record of write " + std::to_string(target->id) +

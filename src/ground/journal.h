@@ -6,9 +6,10 @@
 // flushed; then the record is marked done. An unfinished record found when the archive is next
 // opened for writing is rolled back first. Done records are the history that undo works from.
 //
-// The journals live in the per-user state folder (UserStateFolder()/journal), one file per
-// archive named after its file identity, so that every front end finds the same journal for an
-// archive by any path, and a read-only game folder never stops the archive being viewed.
+// The journals live in the per-user state folder (UserStateFolder()/journal), one per archive
+// named after its file identity (with the older half of its history in NAME.old), so that every
+// front end finds the same journal for an archive by any path, and a read-only game folder never
+// stops the archive being viewed.
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,18 @@ class Journal : public ::testing::Test {
     });
   }
   void Import() { ImportPatch(patch_, gob_, Options()); }
+  // Where the journal's records end: its last non-zero byte (zero bytes are room made ahead).
+  std::int64_t RecordsEnd() {
+    const std::string bytes = test::ReadAll(JournalPathFor(gob_, journal_));
+    const std::size_t last = bytes.find_last_not_of('\0');
+    return last == std::string::npos ? 0 : static_cast<std::int64_t>(last + 1);
+  }
+  // Zeroes the last `n` bytes of the records, as a write cut short by a power cut leaves them.
+  void CutRecords(std::int64_t n) {
+    const std::int64_t end = RecordsEnd();
+    test::PutBytes(JournalPathFor(gob_, journal_), end - n,
+                   std::string(static_cast<std::size_t>(n), '\0'));
+  }
 
   test::TempDir dir_;
   std::string gob_ = dir_.File("fenwold_pc.gob");
@@ -117,8 +129,7 @@ TEST_F(Journal, AWriteThatFinishedButWasNotMarkedDoneIsKept) {
   // Killed while marking the record done: every new byte is flushed already.
   Import();
   const std::string patched = test::Digest(gob_);
-  const std::string path = JournalPathFor(gob_, journal_);
-  ::truncate(path.c_str(), test::SizeOf(path) - 48);  // without its done marker
+  CutRecords(52);  // without its done marker
   RecoverArchive(gob_, Options());
   EXPECT_EQ(test::Digest(gob_), patched);
   ASSERT_EQ(told_.size(), 1u);
@@ -140,9 +151,9 @@ TEST_F(Journal, ADamagedRecordIsNeverAppliedAndIsReported) {
     Import();
     const std::string patched = test::Digest(gob_);
     const std::string path = JournalPathFor(gob_, journal_);
-    ::truncate(path.c_str(), test::SizeOf(path) - c.cut);
+    CutRecords(c.cut);
     if (c.flip) {
-      const std::int64_t at = test::SizeOf(path) - c.flip;
+      const std::int64_t at = RecordsEnd() - c.flip;
       test::PutBytes(path, at,
                      std::string(1, static_cast<char>(test::GetBytes(path, at, 1)[0] ^ 1)));
     }
@@ -290,7 +301,7 @@ TEST_F(Journal, HistoryIsBoundedByCountAndSize) {
     EXPECT_LE(history.size(), c.at_most);
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back().id - history.front().id + 1, history.size());
-    EXPECT_LE(test::SizeOf(JournalPathFor(gob_, journal_)), c.limits.max_bytes);
+    EXPECT_LE(RecordsEnd(), c.limits.max_bytes);
   }
   EXPECT_EQ(ReadHistory(gob_, journal_).back().id, 120u);  // ids go on across trimming
 }
