@@ -351,7 +351,8 @@ TEST_F(EntryTest, LineEndsAloneMakingTheLengthDifferAreNamedAndCrlfConvertsThem)
   EXPECT_EQ(r.status, kExitSuccess) << r.err;
   EXPECT_EQ(RunOn({"show", "--raw", "Crlf"}).out, "[Sound]\r\nVolume=90\r\n");
   EXPECT_EQ(RunOn({"write", "--crlf", "--raw", "--resize", "Lf"}, "\na\n\nb").status, kExitSuccess);
-  EXPECT_EQ(GetBytes(gob_, 200, 9), "\r\na\r\n\r\nbV");  // then the rest of the old text
+  // A shorter text ends with one zero byte inside the old text.
+  EXPECT_EQ(GetBytes(gob_, 200, 9), std::string("\r\na\r\n\r\nb\0", 9));
 }
 
 TEST_F(EntryTest, ShowOfANameWithoutRecordFails) {
