@@ -1,4 +1,6 @@
 // The file layer on POSIX systems.
+#include "ground/file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <filesystem>
 
 #include "ground/error.h"
-#include "ground/file.h"
 
 namespace fenwold {
 namespace {

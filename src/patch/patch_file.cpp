@@ -71,8 +71,7 @@ void PatchImport::Write() {
   writer_->Close();
 }
 
-void ImportPatch(const std::string& patch_path, const std::string& gob_path,
-                 WriteOptions options) {
+void ImportPatch(const std::string& patch_path, const std::string& gob_path, WriteOptions options) {
   PatchImport import(patch_path, gob_path, File::Mode::ReadWrite, std::move(options));
   import.Write();
 }

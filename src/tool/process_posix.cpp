@@ -1,4 +1,6 @@
 // The tool's process on POSIX systems.
+#include "tool/process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "ground/file.h"
-#include "tool/process.h"
 
 namespace fenwold {
 namespace {
