@@ -20,6 +20,7 @@ void SetFaultHook(FaultHook hook);
 // The system error number that the hook's failures carry: EIO unless a test sets another (ENOSPC
 // for a full disk, say).
 void SetFaultErrno(int errnum);
+int FaultErrno();
 
 // Number of files open through File right now, for tests that check every path closes its files.
 int OpenFileCount();

@@ -24,17 +24,14 @@ FaultHook& Hook() {
 }
 
 std::atomic<int> g_open_files{0};
-std::atomic<int> g_fault_errno{EIO};
 
 void CheckFault(FileOp op, const std::string& path, const char* what) {
-  if (Hook() && Hook()(op, path)) ThrowSystemError(g_fault_errno.load(), what, path);
+  if (Hook() && Hook()(op, path)) ThrowSystemError(FaultErrno(), what, path);
 }
 
 }  // namespace
 
 void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
-
-void SetFaultErrno(int errnum) { g_fault_errno = errnum; }
 
 int OpenFileCount() { return g_open_files.load(); }
 
