@@ -45,8 +45,8 @@ class LoadedEditor {
   void SelectLastEntry();
 
  private:
-  FixtureSettings settings_;
-  NoDialogs dialogs_;
+  test::MemorySettings settings_;
+  test::ScriptedDialogs dialogs_;
   Form1 form_;
   bool loaded_ = false;
 };

@@ -118,12 +118,6 @@ const std::string& PrivateConfigFolder() {
   return folder;
 }
 
-std::string FixtureSettings::Read(const std::string& app, const std::string& section,
-                                  const std::string& key) {
-  if (app == kSettingsApp && section == kSettingsSection && key == kSettingsKey) return archive_;
-  return {};
-}
-
 long PeakRssKib() {
   std::unique_ptr<FILE, int (*)(FILE*)> status(std::fopen("/proc/self/status", "r"), std::fclose);
   if (!status) return -1;

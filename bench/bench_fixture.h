@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/common_dialog.h"
-#include "commands/view.h"
+#include "support/fakes.h"
 
 namespace fenwold::bench {
 
@@ -31,26 +30,6 @@ const Fixture& SharedFixture();
 
 // A private folder for XDG_CONFIG_HOME and the like, made once per process.
 const std::string& PrivateConfigFolder();
-
-// Answers the archive setting with the given path; writes go nowhere.
-class FixtureSettings : public SettingsStore {
- public:
-  explicit FixtureSettings(std::string archive) : archive_(std::move(archive)) {}
-  std::string Read(const std::string& app, const std::string& section,
-                   const std::string& key) override;
-  void Write(const std::string&, const std::string&, const std::string&,
-             const std::string&) override {}
-
- private:
-  std::string archive_;
-};
-
-// Every dialog is cancelled; the benchmarks never open one.
-class NoDialogs : public CommonDialogBackend {
- public:
-  bool RunFileDialog(const FileDialogRequest&, std::string&) override { return false; }
-  bool RunFontDialog(FontChoice&, bool) override { return false; }
-};
 
 // The peak resident set size of this process (VmHWM), in kibibytes; -1 when unknown.
 long PeakRssKib();

@@ -43,7 +43,7 @@ class MemoryView : public EditorView {
   }
   void SelectEntryText(std::int64_t, std::int64_t) override {}
   void FocusEntryText() override {}
-  void SetEntryFont(float) override {}
+  void SetEntryFontSize(float) override {}
   void SetEntryFontName(const std::string&) override {}
   void SetEntryColor(std::uint32_t) override {}
   void SetEntryItalic(bool) override {}
@@ -84,11 +84,11 @@ BENCHMARK(EntryOpenWindow)->Name("entry_open/editor")->Unit(benchmark::kMillisec
 
 void EntryOpenCore(benchmark::State& state, bool cold) {
   const Fixture& fixture = SharedFixture();
-  FixtureSettings settings(fixture.archive);
-  NoDialogs backend;
+  test::MemorySettings settings(fixture.archive);
+  test::ScriptedDialogs backend;
   CommonDialog dialog(backend);
   MemoryView view;
-  Editor editor(view, settings, dialog, fixture.folder);
+  Editor editor(RolesOf(view), settings, dialog, fixture.folder);
   view.editor = &editor;
   if (editor.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
   view.index = static_cast<int>(view.items.size()) - 1;

@@ -29,8 +29,8 @@ void DeleteNow(std::unique_ptr<QWidget>& window) {
 
 void StartupEditor(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
-  FixtureSettings settings(fixture.archive);
-  NoDialogs dialogs;
+  test::MemorySettings settings(fixture.archive);
+  test::ScriptedDialogs dialogs;
   for (auto _ : state) {
     auto form = std::make_unique<Form1>(settings, fixture.folder, dialogs);
     if (form->Load() != Editor::LoadResult::Ok) {

@@ -7,11 +7,12 @@
 
 namespace fenwold {
 
-inline constexpr std::int32_t kFlagOverwritePrompt = 2;   // save: ask before replacing a file
-inline constexpr std::int32_t kFlagFileMustExist = 4096;  // open: only an existing file
-// font: screen fonts (1), effects with colour (256), only existing fonts and styles (65536)
-inline constexpr std::int32_t kFlagFontDialog = 65793;
-inline constexpr std::int32_t kFlagFontEffects = 256;
+// The Flags values, combined with |.
+inline constexpr std::int32_t kFlagOverwritePrompt = 2;     // save: ask before replacing a file
+inline constexpr std::int32_t kFlagFileMustExist = 4096;    // open: only an existing file
+inline constexpr std::int32_t kFlagScreenFonts = 1;         // font: list the screen fonts
+inline constexpr std::int32_t kFlagFontEffects = 256;       // font: underline, strikeout, colour
+inline constexpr std::int32_t kFlagForceFontExist = 65536;  // font: only existing fonts and styles
 
 inline constexpr const char* kCancelErrorText = "Cancel was selected.";
 

@@ -19,9 +19,14 @@ constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
 
 }  // namespace
 
-Editor::Editor(EditorView& view, SettingsStore& settings, CommonDialog& dialog,
+Editor::Editor(EditorRoles view, SettingsStore& settings, CommonDialog& dialog,
                std::string program_folder)
-    : view_(view),
+    : messages_(view.messages),
+      wait_cursor_(view.wait_cursor),
+      box_(view.entry_box),
+      font_(view.entry_font),
+      list_(view.list),
+      status_(view.status),
       settings_(settings),
       dialog_(dialog),
       program_folder_(std::move(program_folder)) {}
@@ -35,30 +40,30 @@ std::string Editor::catalogue_path() const {
 
 Editor::LoadResult Editor::Load() {
   gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);
-  view_.SetGOBText(gob_path_);
+  status_.SetGOBText(gob_path_);
   const std::string catalogue = catalogue_path();
   if (!IsOrdinaryFile(catalogue)) {
-    view_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
     return LoadResult::NoCatalogue;
   }
   try {
-    view_.AddListItems(ReadCatalogueNames(catalogue));
+    list_.AddListItems(ReadCatalogueNames(catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
-    view_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
-                  MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
+                      MsgIcon::Critical, MsgButtons::Ok, "Error");
     return LoadResult::BadCatalogue;
   }
   const std::u16string warning = DecodeCp1252(kStartupWarning);
-  view_.SetEntryText(warning);
-  view_.SelectEntryText(0, static_cast<std::int64_t>(warning.size()));
+  box_.SetEntryText(warning);
+  box_.SelectEntryText(0, static_cast<std::int64_t>(warning.size()));
   // An earlier write that was interrupted is rolled back before anything else reads the archive.
   if (IsOrdinaryFile(gob_path_)) RecoverArchive(gob_path_, JournalOptions("start-up", ""));
   return LoadResult::Ok;
 }
 
 void Editor::RefreshStatus() {
-  view_.SetStatus(std::to_string(view_.EntryLength()) + " / " + std::to_string(opened_len_));
+  status_.SetStatus(std::to_string(box_.EntryLength()) + " / " + std::to_string(opened_len_));
 }
 
 WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
@@ -75,10 +80,11 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
     options.limits.max_bytes = std::atoll(bytes.c_str());
   }
   options.notify = [this](const std::string& text, bool trouble) {
-    view_.Message(text + kCrLf + kCrLf +
-                      "'fenwold-cfg history' lists the recent writes to the archive and "
-                      "'fenwold-cfg undo' takes one back.",
-                  trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+    messages_.Message(text + kCrLf + kCrLf +
+                          "'fenwold-cfg history' lists the recent writes to the archive and "
+                          "'fenwold-cfg undo' takes one back.",
+                      trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok,
+                      kAppTitle);
   };
   return options;
 }
@@ -91,8 +97,8 @@ void Editor::ReadEntryIntoView(std::int32_t position) {
   }
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;
-  view_.SetEntryText(DecodeCp1252(bytes));
-  opened_len_ = static_cast<std::int32_t>(view_.EntryLength());
+  box_.SetEntryText(DecodeCp1252(bytes));
+  opened_len_ = static_cast<std::int32_t>(box_.EntryLength());
   // The bytes read become the baseline; the earlier baseline's memory takes the next reading.
   opened_size_ = bytes.size();
   std::swap(entry_bytes_, opened_bytes_);
@@ -112,13 +118,14 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
     if (first && now.size() > *opened_size_) expected += '\0';
     if (now == expected) return true;
     writer.reset();
-    view_.SetWaitCursor(false);
-    if (view_.Message("The entry '" + EscapeControls(opened_name_) + "' " + kChangedOnDiskQuestion +
-                          kCrLf + kCrLf + "Overwrite it with the text in the box?",
-                      MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+    wait_cursor_.SetWaitCursor(false);
+    if (messages_.Message("The entry '" + EscapeControls(opened_name_) + "' " +
+                              kChangedOnDiskQuestion + kCrLf + kCrLf +
+                              "Overwrite it with the text in the box?",
+                          MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
       return false;
     }
-    view_.SetWaitCursor(true);
+    wait_cursor_.SetWaitCursor(true);
     expected = now;  // what the user agreed to overwrite
     now.resize(*opened_size_ + 1);
   }
@@ -126,19 +133,19 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
 
 void Editor::OnFileListClick() {
   try {
-    view_.SetWaitCursor(true);
+    wait_cursor_.SetWaitCursor(true);
     CheckGOB(gob_path_);
-    view_.SetSaveEnabled(true);
-    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), view_.ListText());
+    status_.SetSaveEnabled(true);
+    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), list_.ListText());
     ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
-    if (found) opened_name_ = view_.ListText();
+    if (found) opened_name_ = list_.ListText();
     RefreshStatus();
-    view_.FocusEntryText();
-    view_.SetWaitCursor(false);
+    box_.FocusEntryText();
+    wait_cursor_.SetWaitCursor(false);
   } catch (const std::exception& e) {
-    view_.SetWaitCursor(false);
-    view_.Message(std::string("Unable to view because of") + kCrLf + Describe(e), MsgIcon::Critical,
-                  MsgButtons::Ok, "Error");
+    wait_cursor_.SetWaitCursor(false);
+    messages_.Message(std::string("Unable to view because of") + kCrLf + Describe(e),
+                      MsgIcon::Critical, MsgButtons::Ok, "Error");
   }
 }
 
@@ -148,30 +155,30 @@ void Editor::OnSaveClick() {
   std::unique_ptr<ArchiveWriter> archive;
   try {
     CheckGOB(gob_path_);
-    if (view_.EntryLength() != opened_len_ &&
-        view_.Message("Are you sure to save changes Inequal File Size", MsgIcon::Critical,
-                      MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+    if (box_.EntryLength() != opened_len_ &&
+        messages_.Message("Are you sure to save changes Inequal File Size", MsgIcon::Critical,
+                          MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
       return;
     }
-    view_.SetWaitCursor(true);
+    wait_cursor_.SetWaitCursor(true);
     const std::int32_t position = entry_pos_.value_or(0);
     if (!LockUnchangedEntry(archive, position)) return;  // the user keeps the other change
-    const std::string text = EncodeCp1252(view_.EntryText());
+    const std::string text = EncodeCp1252(box_.EntryText());
     const std::size_t current = ReadEntry(archive->archive(), position).size();
     WriteEntry(*archive, position, EntryWriteBytes(text, current));
     // What is there now is the baseline of the next Save.
     opened_size_ = ReadEntry(archive->archive(), position, opened_bytes_).size();
     archive->Close();
     archive.reset();
-    view_.SetWaitCursor(false);
-    view_.Message("Sucessfully saved", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
-    view_.FocusEntryText();
+    wait_cursor_.SetWaitCursor(false);
+    messages_.Message("Sucessfully saved", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+    box_.FocusEntryText();
   } catch (const std::exception& e) {
-    view_.Message(std::string("Unable to save because of the following error") + kCrLf +
-                      Describe(e) + kCrLf + kCrLf +
-                      "Make sure that the gob file is not opened by other programs",
-                  MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
-    view_.SetWaitCursor(false);
+    messages_.Message(std::string("Unable to save because of the following error") + kCrLf +
+                          Describe(e) + kCrLf + kCrLf +
+                          "Make sure that the gob file is not opened by other programs",
+                      MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
+    wait_cursor_.SetWaitCursor(false);
     archive.reset();
   }
 }
@@ -185,7 +192,7 @@ void Editor::OnGOBFileClick() {
     dialog_.ShowOpen();
     if (dialog_.FileName.empty()) return;
     gob_path_ = dialog_.FileName;
-    view_.SetGOBText(gob_path_);
+    status_.SetGOBText(gob_path_);
     settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, TrimSpaces(gob_path_));
   } catch (const std::exception&) {
     // Cancel, a failing dialog or settings store: the command ends quietly.
@@ -195,13 +202,13 @@ void Editor::OnGOBFileClick() {
 void Editor::OnFontClick() {
   try {
     dialog_.CancelError = true;
-    dialog_.Flags = kFlagFontDialog;
+    dialog_.Flags = kFlagScreenFonts | kFlagFontEffects | kFlagForceFontExist;
     dialog_.ShowFont();
-    view_.SetEntryFont(dialog_.FontSize);
-    view_.SetEntryFontName(dialog_.FontName);
-    view_.SetEntryColor(dialog_.Color);
-    view_.SetEntryItalic(dialog_.FontItalic);
-    view_.SetEntryBold(dialog_.FontBold);
+    font_.SetEntryFontSize(dialog_.FontSize);
+    font_.SetEntryFontName(dialog_.FontName);
+    font_.SetEntryColor(dialog_.Color);
+    font_.SetEntryItalic(dialog_.FontItalic);
+    font_.SetEntryBold(dialog_.FontBold);
   } catch (const std::exception&) {
     // Cancel or a failure ends the chooser quietly; what was applied stays.
   }

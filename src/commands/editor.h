@@ -24,7 +24,7 @@ inline constexpr const char* kStartupWarning =
 
 class Editor {
  public:
-  Editor(EditorView& view, SettingsStore& settings, CommonDialog& dialog,
+  Editor(EditorRoles view, SettingsStore& settings, CommonDialog& dialog,
          std::string program_folder);
 
   enum class LoadResult { Ok, NoCatalogue, BadCatalogue };
@@ -54,7 +54,12 @@ class Editor {
   // holding the lock) before they are overwritten. False when the user answers No.
   bool LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position);
 
-  EditorView& view_;
+  Messages& messages_;
+  WaitCursor& wait_cursor_;
+  EntryBox& box_;
+  EntryFont& font_;
+  EntryList& list_;
+  StatusTexts& status_;
   SettingsStore& settings_;
   CommonDialog& dialog_;
   std::string program_folder_;

@@ -26,14 +26,14 @@ void Editor::OnExportClick() {
     if (target.empty()) return;
     transfer.emplace(gob_path_, target);
     transfer->Transfer();
-    view_.FocusEntryText();
+    box_.FocusEntryText();
     transfer->Commit();
     transfer.reset();
-    view_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
-                  MsgButtons::Ok, kAppTitle);
-    if (view_.ListIndex() > 0) OnFileListClick();
+    messages_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
+                      MsgButtons::Ok, kAppTitle);
+    if (list_.ListIndex() > 0) OnFileListClick();
   } catch (const std::exception& e) {
-    view_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
     transfer.reset();
   }
 }
@@ -50,23 +50,23 @@ void Editor::OnImportClick() {
     const std::string patch = dialog_.FileName;
     if (patch.empty()) return;
     if (!HasPatchSize(patch)) {
-      view_.Message(kWrongFileSizeText, MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
+      messages_.Message(kWrongFileSizeText, MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
       return;
     }
-    if (view_.Message(std::string("Are you sure you want to import") + "\r" + dialog_.FileTitle,
-                      MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
+    if (messages_.Message(std::string("Are you sure you want to import") + "\r" + dialog_.FileTitle,
+                          MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
       return;
     }
     ImportPatch(patch, gob_path_, JournalOptions("import", "patch"));
-    view_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information, MsgButtons::Ok,
-                  kAppTitle);
+    messages_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information,
+                      MsgButtons::Ok, kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
     // that the import replaced and a later Save would write back.
-    if (view_.ListIndex() >= 0) OnFileListClick();
-    view_.FocusEntryText();
+    if (list_.ListIndex() >= 0) OnFileListClick();
+    box_.FocusEntryText();
   } catch (const std::exception& e) {
-    view_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),
-                  MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),
+                      MsgIcon::Critical, MsgButtons::Ok, "Error");
   }
 }
 

@@ -1,5 +1,7 @@
-// What the commands need of the window and the platform, as small pure interfaces. The Qt window
-// implements them; tests implement them with recording fakes.
+// What the commands need of the window and the platform, as small role interfaces: a window
+// implements them all (EditorView), a test fake only those its test needs. All text here is UTF-8,
+// except the entry text, which is the exact characters of the entry (one per archive byte, CRLF
+// as two).
 #pragma once
 
 #include <cstdint>
@@ -11,47 +13,89 @@
 namespace fenwold {
 
 enum class MsgIcon { Critical, Question, Information };
+// The buttons of a box, and which of them Enter answers.
 enum class MsgButtons { Ok, YesNo };  // with Yes and No, Yes is the default button
 enum class MsgAnswer { Ok, Yes, No };
 
 inline constexpr const char* kAppTitle = "Fenwold Config File Editor";
 inline constexpr const char* kWindowCaption = "Fenwold Config Editor";
 
-// All text in this interface is UTF-8, except the entry text, which is the exact characters of
-// the entry (one per archive byte, CRLF as two).
-class EditorView {
+// Messages and questions: a modal box; the text's lines are separated as the caller wrote them.
+class Messages {
  public:
-  virtual ~EditorView() = default;
-
-  // A modal message box; the text's lines are separated as the caller wrote them.
+  virtual ~Messages() = default;
   virtual MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
                             const std::string& title) = 0;
-  // The screen-wide wait cursor on or off.
-  virtual void SetWaitCursor(bool wait) = 0;
+};
 
-  // txtFile. Setting the text raises the text's Change (which calls Editor::RefreshStatus) once
-  // and leaves the caret at the beginning. The text is handed over, so that a view may keep it
-  // without a copy.
+// The screen-wide wait cursor, one on/off switch.
+class WaitCursor {
+ public:
+  virtual ~WaitCursor() = default;
+  virtual void SetWaitCursor(bool wait) = 0;
+};
+
+// txtFile, its text and focus. Setting the text raises the text's Change (which calls
+// Editor::RefreshStatus) once and leaves the caret at the beginning.
+// The text is handed over, so that a box may keep it without a copy.
+class EntryBox {
+ public:
+  virtual ~EntryBox() = default;
   virtual std::u16string EntryText() const = 0;
   virtual std::int64_t EntryLength() const = 0;  // characters of EntryText(), cheaply
   virtual void SetEntryText(std::u16string text) = 0;
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
   virtual void FocusEntryText() = 0;
-  virtual void SetEntryFont(float size_points) = 0;
+};
+
+// txtFile's font and colour, as the font chooser applies them.
+class EntryFont {
+ public:
+  virtual ~EntryFont() = default;
+  virtual void SetEntryFontSize(float points) = 0;
   virtual void SetEntryFontName(const std::string& name) = 0;
   virtual void SetEntryColor(std::uint32_t bgr) = 0;  // 0x00BBGGRR, as the font dialog gives it
   virtual void SetEntryItalic(bool italic) = 0;
   virtual void SetEntryBold(bool bold) = 0;
+};
 
-  // cboFileList. Appends the names in order, all at once, and leaves the selection as it was
-  // (none, when the list starts empty).
+// cboFileList. AddListItems appends the names in order, all at once, and leaves the selection as
+// it was (none, when the list starts empty).
+class EntryList {
+ public:
+  virtual ~EntryList() = default;
   virtual void AddListItems(const CatalogueNames& names) = 0;
   virtual std::string ListText() const = 0;  // the selected item's text, empty with none
   virtual int ListIndex() const = 0;         // -1 with none selected
+};
 
+// The status texts and the Save button's state.
+class StatusTexts {
+ public:
+  virtual ~StatusTexts() = default;
   virtual void SetSaveEnabled(bool enabled) = 0;         // cmdSave
   virtual void SetStatus(const std::string& text) = 0;   // lblStatus
   virtual void SetGOBText(const std::string& text) = 0;  // txtGOBFile
 };
+
+// A whole window: every role.
+class EditorView : public Messages,
+                   public WaitCursor,
+                   public EntryBox,
+                   public EntryFont,
+                   public EntryList,
+                   public StatusTexts {};
+
+// The roles the Editor works through; each may be a different object.
+struct EditorRoles {
+  Messages& messages;
+  WaitCursor& wait_cursor;
+  EntryBox& entry_box;
+  EntryFont& entry_font;
+  EntryList& list;
+  StatusTexts& status;
+};
+
+inline EditorRoles RolesOf(EditorView& view) { return {view, view, view, view, view, view}; }
 
 }  // namespace fenwold

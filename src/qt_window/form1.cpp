@@ -76,7 +76,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
              QWidget* parent)
     : QWidget(parent),
       dialog_(dialogs),
-      editor_(*this, settings, dialog_, std::move(program_folder)) {
+      editor_(RolesOf(*this), settings, dialog_, std::move(program_folder)) {
   InitForm1Resources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
@@ -326,9 +326,9 @@ void Form1::ChangeEntryFont(const std::function<void(QFont&)>& change) {
   txtFile_->setFont(font);
 }
 
-void Form1::SetEntryFont(float size_points) {
-  if (size_points <= 0) return;  // no size chosen
-  ChangeEntryFont([size_points](QFont& font) { font.setPointSizeF(size_points); });
+void Form1::SetEntryFontSize(float points) {
+  if (points <= 0) return;  // no size chosen
+  ChangeEntryFont([points](QFont& font) { font.setPointSizeF(points); });
 }
 
 void Form1::SetEntryFontName(const std::string& name) {

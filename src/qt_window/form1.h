@@ -70,7 +70,7 @@ class Form1 : public QWidget, public EditorView {
   void SetEntryText(std::u16string text) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override;
-  void SetEntryFont(float size_points) override;
+  void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override;
   void SetEntryColor(std::uint32_t bgr) override;
   void SetEntryItalic(bool italic) override;

@@ -12,118 +12,17 @@
 #include "ground/user_config.h"
 #include "ground/utf8.h"
 #include "patch/regions.h"
+#include "support/fakes.h"
 #include "support/fixtures.h"
+#include "support/recording_view.h"
 #include "support/system_calls.h"
 
 namespace fenwold {
 namespace {
 
-struct Shown {
-  std::string text;
-  MsgIcon icon;
-  MsgButtons buttons;
-  std::string title;
-  bool wait_cursor;  // whether the wait cursor showed at that moment
-  int open_files;
-};
-
-class FakeView : public EditorView {
- public:
-  Editor* editor = nullptr;
-  std::vector<std::string> log;
-  std::vector<Shown> shown;
-  std::deque<MsgAnswer> answers;  // for Yes/No questions; Yes when empty
-  std::u16string text;
-  std::vector<std::string> items;
-  int index = -1;
-  bool wait = false;
-  bool save_enabled = false;
-  std::string status, gob_text;
-
-  MsgAnswer Message(const std::string& t, MsgIcon icon, MsgButtons buttons,
-                    const std::string& title) override {
-    log.push_back("message " + t);
-    shown.push_back({t, icon, buttons, title, wait, OpenFileCount()});
-    if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
-    if (answers.empty()) return MsgAnswer::Yes;
-    const MsgAnswer a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void SetWaitCursor(bool on) override {
-    wait = on;
-    log.push_back(on ? "wait" : "default cursor");
-  }
-  std::u16string EntryText() const override { return text; }
-  std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
-  void SetEntryText(std::u16string t) override {
-    text = std::move(t);
-    log.push_back("text " + ToUtf8(text));
-    editor->RefreshStatus();  // the Change of the box runs inside the update
-  }
-  void SelectEntryText(std::int64_t s, std::int64_t n) override {
-    log.push_back("select " + std::to_string(s) + " " + std::to_string(n));
-  }
-  void FocusEntryText() override { log.push_back("focus"); }
-  void SetEntryFont(float size) override { log.push_back("size " + std::to_string(int(size))); }
-  void SetEntryFontName(const std::string& n) override { log.push_back("name " + n); }
-  void SetEntryColor(std::uint32_t c) override { log.push_back("color " + std::to_string(c)); }
-  void SetEntryItalic(bool b) override { log.push_back(std::string("italic ") + (b ? "1" : "0")); }
-  void SetEntryBold(bool b) override { log.push_back(std::string("bold ") + (b ? "1" : "0")); }
-  void AddListItems(const CatalogueNames& names) override {
-    for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
-  }
-  std::string ListText() const override { return index < 0 ? "" : items[index]; }
-  int ListIndex() const override { return index; }
-  void SetSaveEnabled(bool e) override {
-    save_enabled = e;
-    log.push_back("save enabled");
-  }
-  void SetStatus(const std::string& s) override {
-    status = s;
-    log.push_back("status " + s);
-  }
-  void SetGOBText(const std::string& s) override { gob_text = s; }
-};
-
-class FakeSettings : public SettingsStore {
- public:
-  std::map<std::string, std::string> values;
-  bool fail = false;
-  std::string Read(const std::string& a, const std::string& s, const std::string& k) override {
-    auto it = values.find(a + "/" + s + "/" + k);
-    return it == values.end() ? "" : it->second;
-  }
-  void Write(const std::string& a, const std::string& s, const std::string& k,
-             const std::string& v) override {
-    if (fail) throw Error(kErrPathAccess, "settings");
-    values[a + "/" + s + "/" + k] = v;
-  }
-};
-
-class FakeDialogs : public CommonDialogBackend {
- public:
-  std::vector<FileDialogRequest> requests;
-  std::deque<std::optional<std::string>> files;  // nullopt: Cancel
-  std::optional<FontChoice> font;                // nullopt: Cancel
-  std::vector<FontChoice> fonts_offered;
-  bool RunFileDialog(const FileDialogRequest& r, std::string& chosen) override {
-    requests.push_back(r);
-    if (files.empty() || !files.front()) {
-      if (!files.empty()) files.pop_front();
-      return false;
-    }
-    chosen = *files.front();
-    files.pop_front();
-    return true;
-  }
-  bool RunFontDialog(FontChoice& f, bool) override {
-    fonts_offered.push_back(f);
-    if (!font) return false;
-    f = *font;
-    return true;
-  }
-};
+using test::MemorySettings;
+using test::RecordingView;
+using test::ScriptedDialogs;
 
 constexpr const char* kViewFailure = "Unable to view because of\r\n";
 constexpr const char* kSaveFailure = "Unable to save because of the following error\r\n";
@@ -147,17 +46,13 @@ class Commands : public ::testing::Test {
   void WriteCatalogue(std::string_view bytes) { test::WriteAll(dir_.File("List.txt"), bytes); }
   void Start() {
     ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
-    view_.log.clear();
-    view_.shown.clear();
+    view_.Clear();
   }
   void Select(int index) {
     view_.index = index;
     editor_.OnFileListClick();
   }
-  void Clear() {
-    view_.log.clear();
-    view_.shown.clear();
-  }
+  void Clear() { view_.Clear(); }
   // An archive long enough for the patch regions, with the same entries.
   void UseLongArchive() {
     test::MakeSparseFile(gob_, kMinArchiveSize);
@@ -167,11 +62,11 @@ class Commands : public ::testing::Test {
 
   test::TempDir dir_;
   std::string gob_ = dir_.File("fenwold_pc.gob");
-  FakeView view_;
-  FakeSettings settings_;
-  FakeDialogs dialogs_;
+  RecordingView view_;
+  MemorySettings settings_;
+  ScriptedDialogs dialogs_;
   CommonDialog dialog_{dialogs_};
-  Editor editor_{view_, settings_, dialog_, dir_.path()};
+  Editor editor_{RolesOf(view_), settings_, dialog_, dir_.path()};
 
  public:
   Commands() { view_.editor = &editor_; }
@@ -225,7 +120,7 @@ TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
 TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {
   const std::string program = dir_.File("program");  // holds no List.txt
   std::filesystem::create_directory(program);
-  Editor editor{view_, settings_, dialog_, program};
+  Editor editor{RolesOf(view_), settings_, dialog_, program};
   view_.editor = &editor;
 
   ASSERT_EQ(editor.Load(), Editor::LoadResult::Ok);  // List.txt beside the archive
@@ -492,9 +387,11 @@ TEST_F(Commands, ChoosingTheArchive) {
   dialogs_.files = {std::nullopt, "  " + gob_ + " "};
   editor_.OnGOBFileClick();  // Cancel: nothing changes, no message
   EXPECT_EQ(editor_.gob_path(), gob_);
+  EXPECT_EQ(view_.gob_text, gob_);
+  EXPECT_EQ(settings_.Gob(), gob_);
   EXPECT_TRUE(view_.shown.empty());
-  ASSERT_EQ(dialogs_.requests.size(), 1u);
-  const FileDialogRequest& r = dialogs_.requests[0];
+  ASSERT_EQ(dialogs_.file_requests.size(), 1u);
+  const FileDialogRequest& r = dialogs_.file_requests[0];
   EXPECT_EQ(r.title, "Select the file to Import");
   EXPECT_EQ(r.filter_description, "Fenwold GOB File");
   EXPECT_EQ(r.filter_pattern, "*.gob");
@@ -506,11 +403,11 @@ TEST_F(Commands, ChoosingTheArchive) {
   EXPECT_EQ(view_.gob_text, "  " + gob_ + " ");
   EXPECT_EQ(settings_.values["Fenwold/CfgEditor/GOB"], gob_);
 
-  settings_.fail = true;  // a failing store: the path is taken for this run, quietly
+  settings_.read_only = true;  // a failing store: the path is taken for this run, quietly
   dialogs_.files = {dir_.File("other.gob")};
   editor_.OnGOBFileClick();
   EXPECT_EQ(editor_.gob_path(), dir_.File("other.gob"));
-  EXPECT_EQ(dialogs_.requests.back().file_name, "  " + gob_ + " ");  // the last name offered
+  EXPECT_EQ(dialogs_.file_requests.back().file_name, "  " + gob_ + " ");  // the last name offered
   EXPECT_TRUE(view_.shown.empty());
 }
 
@@ -533,7 +430,7 @@ TEST_F(Commands, ExportCopiesTheRegionsAndRereadsOnlyALaterEntry) {
     EXPECT_EQ(view_.log, expected) << index;
     EXPECT_EQ(test::SizeOf(target), kPatchSize);
   }
-  const FileDialogRequest& r = dialogs_.requests.back();
+  const FileDialogRequest& r = dialogs_.file_requests.back();
   EXPECT_EQ(r.kind, FileDialogRequest::Kind::Save);
   EXPECT_EQ(r.init_dir, dir_.path());
   EXPECT_TRUE(r.overwrite_prompt);
@@ -558,7 +455,7 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
       UseLongArchive();
     else
       test::MakeSparseFile(gob_, 8192);
-    dialogs_.requests.clear();
+    dialogs_.file_requests.clear();
     dialogs_.files = {c.file};
     Clear();
     editor_.OnExportClick();
@@ -570,11 +467,11 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
   }
   settings_.values["Fenwold/CfgEditor/GOB"] = "";
   ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
-  dialogs_.requests.clear();
+  dialogs_.file_requests.clear();
   Clear();
   editor_.OnExportClick();
   EXPECT_EQ(view_.log, (Log{"message Unable to locate fenwold_pc.gob File"}));
-  EXPECT_TRUE(dialogs_.requests.empty());  // no dialog when the check fails
+  EXPECT_TRUE(dialogs_.file_requests.empty());  // no dialog when the check fails
 }
 
 TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
@@ -625,7 +522,7 @@ TEST_F(Commands, ImportRefusalsTouchNothing) {
     EXPECT_EQ(test::Digest(gob_), digest);
   }
   EXPECT_EQ(view_.shown.back().title, "Error");
-  EXPECT_TRUE(dialogs_.requests.back().must_exist);
+  EXPECT_TRUE(dialogs_.file_requests.back().must_exist);
 }
 
 TEST_F(Commands, FailedImportClosesFilesBeforeItsMessageAndRestoresTheArchive) {
@@ -695,15 +592,16 @@ TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
 
 TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {
   Start();
+  dialogs_.fonts = {std::nullopt, FontChoice{"Courier", 12.0f, true, false, true, true, 0x0000FF},
+                    std::nullopt};
   editor_.OnFontClick();  // Cancel
   EXPECT_TRUE(view_.log.empty());
-  EXPECT_EQ(dialog_.Flags, kFlagFontDialog);
-  dialogs_.font = FontChoice{"Courier", 12.0f, true, false, true, true, 0x0000FF};
+  EXPECT_EQ(dialog_.Flags, 65793);  // screen fonts, effects, only existing fonts
+  EXPECT_TRUE(dialogs_.font_effects.back());
   editor_.OnFontClick();
   EXPECT_EQ(view_.log, (Log{"size 12", "name Courier", "color 255", "italic 0", "bold 1"}));
-  dialogs_.font = std::nullopt;
   editor_.OnFontClick();
-  EXPECT_EQ(dialogs_.fonts_offered.back().name, "Courier");  // the previous choice is offered
+  EXPECT_EQ(dialogs_.font_requests.back().name, "Courier");  // the previous choice is offered
 }
 
 }  // namespace

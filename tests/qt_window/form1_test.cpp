@@ -26,6 +26,7 @@
 #include "platform/qt_settings.h"
 #include "qt_window/caption_button.h"
 #include "qt_window/entry_text_edit.h"
+#include "support/fakes.h"
 #include "support/fixtures.h"
 
 namespace fenwold::test {
@@ -63,44 +64,10 @@ std::string Status(std::size_t current, std::size_t opened) {
   return std::to_string(current) + " / " + std::to_string(opened);
 }
 
-// Answers the common dialog's file and font dialogs from a script and keeps what was asked.
-class ScriptedDialogs : public CommonDialogBackend {
- public:
-  std::deque<std::optional<std::string>> files;  // none: Cancel
-  std::deque<std::optional<FontChoice>> fonts;
-  std::vector<FileDialogRequest> file_requests;
-  std::vector<FontChoice> font_requests;
-  std::vector<bool> font_effects;
-
-  bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override {
-    file_requests.push_back(request);
-    if (files.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return false;
-    }
-    const std::optional<std::string> answer = files.front();
-    files.pop_front();
-    if (answer) chosen = *answer;
-    return answer.has_value();
-  }
-
-  bool RunFontDialog(FontChoice& font, bool with_effects) override {
-    font_requests.push_back(font);
-    font_effects.push_back(with_effects);
-    if (fonts.empty()) {
-      ADD_FAILURE() << "unexpected font dialog";
-      return false;
-    }
-    const std::optional<FontChoice> answer = fonts.front();
-    fonts.pop_front();
-    if (answer) font = *answer;
-    return answer.has_value();
-  }
-};
-
 class Form1Test : public ::testing::Test {
  protected:
   Form1Test() {
+    dialogs_.unscripted = [](const char* what) { ADD_FAILURE() << "unexpected " << what; };
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(dir_.File("settings")));
     std::string catalogue;
@@ -433,15 +400,6 @@ TEST_F(Form1Test, ChoosingTheArchiveShowsItAndStoresItTrimmed) {
   EXPECT_TRUE(catcher_.messages().empty());
 }
 
-TEST_F(Form1Test, CancellingTheChooserChangesNothing) {
-  Open();
-  dialogs_.files = {std::nullopt};
-  Click("cmdGOBFile");
-  EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->text().toStdString(), archive_);
-  EXPECT_EQ(settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey), archive_);
-  EXPECT_TRUE(catcher_.messages().empty());
-}
-
 // --- Export and import ---
 
 TEST_F(Form1Test, ExportWritesThePatchAndReportsItsPath) {
@@ -483,60 +441,6 @@ TEST_F(Form1Test, ImportAsksAndWritesThePatchIntoTheArchive) {
   EXPECT_EQ(GetBytes(archive_, kRegionAOffset, 1), "P");
   EXPECT_EQ(dialogs_.file_requests[0].kind, FileDialogRequest::Kind::Open);
   EXPECT_TRUE(dialogs_.file_requests[0].must_exist);
-}
-
-TEST_F(Form1Test, ImportRefusedOrDeclinedLeavesTheArchiveAlone) {
-  struct Case {
-    const char* what;
-    std::int64_t size;
-    std::vector<QMessageBox::StandardButton> answers;
-    std::vector<ShownMessage> shown;
-  };
-  const ShownMessage wrong_size{"Wrong file size", QMessageBox::Critical, QMessageBox::Ok,
-                                kAppTitle};
-  const Case cases[] = {
-      {"one byte short", kPatchSize - 1, {}, {wrong_size}},
-      {"one byte long", kPatchSize + 1, {}, {wrong_size}},
-      {"answered No",
-       kPatchSize,
-       {QMessageBox::No},
-       {{"Are you sure you want to import\r\nin.cfg", QMessageBox::Question,
-         QMessageBox::Yes | QMessageBox::No, "Confirm"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Open();
-    const std::string patch = MakePatch("in.cfg", c.size);
-    const std::string before = Digest(archive_);
-    dialogs_.files = {patch};
-    for (const auto answer : c.answers) catcher_.Answer({answer});
-    Click("cmdImport");
-    EXPECT_EQ(catcher_.messages(), c.shown);
-    EXPECT_EQ(Digest(archive_), before);
-    catcher_.Clear();
-  }
-}
-
-TEST_F(Form1Test, CancellingAPatchDialogIsReportedAsAnError) {
-  struct Case {
-    const char* button;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"cmdExport", "Cancel was selected."},
-      {"cmdImport", "Failed to import because of\r\nCancel was selected."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.button);
-    Open();
-    dialogs_.files = {std::nullopt};
-    Click(c.button);
-    EXPECT_EQ(
-        catcher_.messages(),
-        std::vector<ShownMessage>({{c.text, QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
-    EXPECT_EQ(catcher_.moments()[0].open_files, 0);
-    catcher_.Clear();
-  }
 }
 
 TEST_F(Form1Test, ExportRereadsOnlyALaterEntryAndImportAnySelectedOne) {

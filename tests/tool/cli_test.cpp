@@ -13,6 +13,7 @@
 
 #include "ground/error.h"
 #include "patch/regions.h"
+#include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 #include "tool/demo.h"
@@ -25,6 +26,7 @@ using test::Digest;
 using test::Exists;
 using test::GetBytes;
 using test::MakeSparseFile;
+using test::MemorySettings;
 using test::PutBytes;
 using test::ReadAll;
 using test::SizeOf;
@@ -32,24 +34,6 @@ using test::TempDir;
 using test::WriteAll;
 
 constexpr const char* kGobMissing = "fenwold-cfg: Unable to locate fenwold_pc.gob File (";
-
-class MemorySettings : public SettingsStore {
- public:
-  std::string Read(const std::string& app, const std::string& section,
-                   const std::string& key) override {
-    const auto it = values.find(app + "/" + section + "/" + key);
-    return it == values.end() ? std::string() : it->second;
-  }
-  void Write(const std::string& app, const std::string& section, const std::string& key,
-             const std::string& value) override {
-    if (read_only) throw Error(kErrPathAccess, "Unable to write the setting (read-only store)");
-    values[app + "/" + section + "/" + key] = value;
-  }
-  std::string Gob() { return Read(kSettingsApp, kSettingsSection, kSettingsKey); }
-
-  std::map<std::string, std::string> values;
-  bool read_only = false;
-};
 
 struct Outcome {
   int status;

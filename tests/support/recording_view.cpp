@@ -1,0 +1,56 @@
+#include "support/recording_view.h"
+
+#include "ground/file.h"
+#include "ground/utf8.h"
+
+namespace fenwold::test {
+
+MsgAnswer RecordingView::Message(const std::string& t, MsgIcon icon, MsgButtons buttons,
+                                 const std::string& title) {
+  log.push_back("message " + t);
+  shown.push_back({t, icon, buttons, title, wait, OpenFileCount()});
+  if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+  if (answers.empty()) return MsgAnswer::Yes;
+  const MsgAnswer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+void RecordingView::SetWaitCursor(bool on) {
+  wait = on;
+  log.push_back(on ? "wait" : "default cursor");
+}
+
+void RecordingView::SetEntryText(std::u16string t) {
+  text = std::move(t);
+  log.push_back("text " + ToUtf8(text));
+  if (editor) editor->RefreshStatus();
+}
+
+void RecordingView::SelectEntryText(std::int64_t start, std::int64_t length) {
+  log.push_back("select " + std::to_string(start) + " " + std::to_string(length));
+}
+
+void RecordingView::SetEntryFontSize(float points) {
+  log.push_back("size " + std::to_string(static_cast<int>(points)));
+}
+
+void RecordingView::SetEntryColor(std::uint32_t bgr) {
+  log.push_back("color " + std::to_string(bgr));
+}
+
+void RecordingView::AddListItems(const CatalogueNames& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
+}
+
+void RecordingView::SetSaveEnabled(bool enabled) {
+  save_enabled = enabled;
+  log.push_back("save enabled");
+}
+
+void RecordingView::SetStatus(const std::string& s) {
+  status = s;
+  log.push_back("status " + s);
+}
+
+}  // namespace fenwold::test
