@@ -43,6 +43,8 @@ class MemoryView : public EditorView {
   }
   void SelectEntryText(std::int64_t, std::int64_t) override {}
   void FocusEntryText() override {}
+  bool EntryModified() const override { return false; }
+  void ClearEntryModified() override {}
   void SetEntryFontSize(float) override {}
   void SetEntryFontName(const std::string&) override {}
   void SetEntryColor(std::uint32_t) override {}
@@ -53,6 +55,7 @@ class MemoryView : public EditorView {
   }
   std::string ListText() const override { return index < 0 ? "" : items[index]; }
   int ListIndex() const override { return index; }
+  void SetListIndex(int i) override { index = i; }
   void SetSaveEnabled(bool) override {}
   void SetStatus(const std::string& s) override { status = s; }
   void SetGOBText(const std::string&) override {}

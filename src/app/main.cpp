@@ -24,7 +24,7 @@ void RunUnattended() {
   fenwold::SetMessageBoxAnswerer([](const std::string& text, fenwold::MsgIcon,
                                     fenwold::MsgButtons buttons, const std::string& title) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    return buttons == fenwold::MsgButtons::YesNo ? fenwold::MsgAnswer::No : fenwold::MsgAnswer::Ok;
+    return buttons == fenwold::MsgButtons::Ok ? fenwold::MsgAnswer::Ok : fenwold::MsgAnswer::No;
   });
   // Runs once the event loop has started, that is after the Load and the first show.
   QTimer::singleShot(0, qApp, [] {

@@ -131,14 +131,60 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
   }
 }
 
+bool Editor::HasUnsavedEdits() const {
+  if (!box_.EntryModified()) return false;
+  // Until an entry has been read, the text as last set is the start-up warning.
+  std::string_view base(kStartupWarning);
+  if (entry_pos_) {
+    const auto length = static_cast<std::size_t>(opened_len_);
+    if (!opened_size_ || *opened_size_ < length) return true;
+    base = std::string_view(opened_bytes_).substr(0, length);
+  }
+  if (box_.EntryLength() != static_cast<std::int64_t>(base.size())) return true;
+  const std::u16string text = box_.EntryText();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ByteToChar(static_cast<unsigned char>(base[i]))) return true;
+  }
+  box_.ClearEntryModified();  // edited back to what was set: no need to compare again
+  return false;
+}
+
+bool Editor::MayDropEdits(const std::string& action) {
+  if (!HasUnsavedEdits()) return true;
+  const std::string question = entry_pos_
+                                   ? "The changes to \"" + opened_name_ + "\" are not saved." +
+                                         kCrLf + "Discard them and " + action + "?"
+                                   : std::string("The text in the box is not saved.") + kCrLf +
+                                         "Discard it and " + action + "?";
+  return messages_.Message(question, MsgIcon::Question, MsgButtons::YesNoDefaultNo, kAppTitle) ==
+         MsgAnswer::Yes;
+}
+
 void Editor::OnFileListClick() {
+  const std::string chosen = list_.ListText();
+  const std::string action = list_.ListIndex() == opened_index_ ? "read \"" + chosen + "\" again"
+                                                                : "open \"" + chosen + "\"";
+  if (!MayDropEdits(action)) {
+    list_.SetListIndex(opened_index_);
+    return;
+  }
+  ViewSelectedEntry();
+}
+
+bool Editor::OnCloseRequest() { return MayDropEdits("close the editor"); }
+
+void Editor::ViewSelectedEntry() {
   try {
     wait_cursor_.SetWaitCursor(true);
     CheckGOB(gob_path_);
     status_.SetSaveEnabled(true);
-    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), list_.ListText());
+    const std::string name = list_.ListText();
+    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), name);
     ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
-    if (found) opened_name_ = list_.ListText();
+    if (found) {
+      opened_name_ = name;
+      opened_index_ = list_.ListIndex();
+    }
     RefreshStatus();
     box_.FocusEntryText();
     wait_cursor_.SetWaitCursor(false);
@@ -163,13 +209,17 @@ void Editor::OnSaveClick() {
     wait_cursor_.SetWaitCursor(true);
     const std::int32_t position = entry_pos_.value_or(0);
     if (!LockUnchangedEntry(archive, position)) return;  // the user keeps the other change
-    const std::string text = EncodeCp1252(box_.EntryText());
+    const std::string text = EncodeEntryText(box_.EntryText());
     const std::size_t current = ReadEntry(archive->archive(), position).size();
     WriteEntry(*archive, position, EntryWriteBytes(text, current));
     // What is there now is the baseline of the next Save.
     opened_size_ = ReadEntry(archive->archive(), position, opened_bytes_).size();
     archive->Close();
     archive.reset();
+    // The box now holds what was saved: its length is the opened one ("n / n").
+    opened_len_ = static_cast<std::int32_t>(text.size());
+    box_.ClearEntryModified();
+    RefreshStatus();
     wait_cursor_.SetWaitCursor(false);
     messages_.Message("Sucessfully saved", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
     box_.FocusEntryText();

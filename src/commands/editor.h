@@ -31,13 +31,22 @@ class Editor {
   // The Load of the window. Anything but Ok has shown its message; the program then ends.
   LoadResult Load();
 
-  void OnFileListClick();  // the selection handler
-  void RefreshStatus();    // the Change of txtFile
+  // The selection handler, which first asks before it would drop unsaved edits; No puts the
+  // list back on the open entry.
+  void OnFileListClick();
+  void RefreshStatus();  // the Change of txtFile
   void OnSaveClick();
   void OnGOBFileClick();
   void OnExportClick();
   void OnImportClick();
   void OnFontClick();  // the Click of Label3
+  // The window is about to close: asks before unsaved edits would be lost. False: stay open.
+  bool OnCloseRequest();
+
+  // Whether the box holds text that differs from the open entry's text as last read or saved
+  // (before any entry, from the start-up warning). Exact, and cheap while the box reports no
+  // modification.
+  bool HasUnsavedEdits() const;
 
   const std::string& gob_path() const { return gob_path_; }
   std::optional<std::int32_t> entry_pos() const { return entry_pos_; }
@@ -46,7 +55,10 @@ class Editor {
   std::string catalogue_path() const;  // "List.txt" in the search order of catalogue_search.h
 
  private:
+  void ViewSelectedEntry();  // the selection handler as designed
   void ReadEntryIntoView(std::int32_t position);
+  // Asks whether to drop unsaved edits and then do `action` ("close the editor"); true to go on.
+  bool MayDropEdits(const std::string& action);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
   // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
@@ -72,10 +84,12 @@ class Editor {
   // The bytes of the last entry read: only their memory outlives a reading, so that opening a
   // long entry again neither allocates nor touches fresh pages.
   std::string entry_bytes_;
-  // The bytes of the open entry as read, the baseline that Save compares the archive with.
+  // The bytes of the open entry as read, the baseline that Save compares the archive with. Their
+  // first opened_len_ bytes are also the box's text as last read or saved.
   std::string opened_bytes_;
   std::optional<std::size_t> opened_size_;  // unset until an entry has been read
-  std::string opened_name_;
+  std::string opened_name_;  // the open entry as the list names it, and its place there
+  int opened_index_ = -1;
 };
 
 }  // namespace fenwold

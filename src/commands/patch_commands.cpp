@@ -31,7 +31,8 @@ void Editor::OnExportClick() {
     transfer.reset();
     messages_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
-    if (list_.ListIndex() > 0) OnFileListClick();
+    // Unsaved edits stay in the box: an export changed nothing they were made against.
+    if (list_.ListIndex() > 0 && !HasUnsavedEdits()) ViewSelectedEntry();
   } catch (const std::exception& e) {
     messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
     transfer.reset();
@@ -61,8 +62,8 @@ void Editor::OnImportClick() {
     messages_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
-    // that the import replaced and a later Save would write back.
-    if (list_.ListIndex() >= 0) OnFileListClick();
+    // that the import replaced and a later Save would write back; unsaved edits are kept.
+    if (list_.ListIndex() >= 0 && !HasUnsavedEdits()) ViewSelectedEntry();
     box_.FocusEntryText();
   } catch (const std::exception& e) {
     messages_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),

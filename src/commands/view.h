@@ -14,7 +14,11 @@ namespace fenwold {
 
 enum class MsgIcon { Critical, Question, Information };
 // The buttons of a box, and which of them Enter answers.
-enum class MsgButtons { Ok, YesNo };  // with Yes and No, Yes is the default button
+enum class MsgButtons {
+  Ok,
+  YesNo,           // Yes is the default button
+  YesNoDefaultNo,  // No is the default button: for questions whose Yes loses the user's work
+};
 enum class MsgAnswer { Ok, Yes, No };
 
 inline constexpr const char* kAppTitle = "Fenwold Config File Editor";
@@ -36,7 +40,7 @@ class WaitCursor {
 };
 
 // txtFile, its text and focus. Setting the text raises the text's Change (which calls
-// Editor::RefreshStatus) once and leaves the caret at the beginning.
+// Editor::RefreshStatus) once, leaves the caret at the beginning and clears the modified flag.
 // The text is handed over, so that a box may keep it without a copy.
 class EntryBox {
  public:
@@ -46,6 +50,10 @@ class EntryBox {
   virtual void SetEntryText(std::u16string text) = 0;
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
   virtual void FocusEntryText() = 0;
+  // Whether the user may have changed the text since it was last set or the flag cleared: false
+  // means unchanged for certain, true means "compare to know".
+  virtual bool EntryModified() const = 0;
+  virtual void ClearEntryModified() = 0;
 };
 
 // txtFile's font and colour, as the font chooser applies them.
@@ -67,6 +75,8 @@ class EntryList {
   virtual void AddListItems(const CatalogueNames& names) = 0;
   virtual std::string ListText() const = 0;  // the selected item's text, empty with none
   virtual int ListIndex() const = 0;         // -1 with none selected
+  // Selects an item (-1: none) as the program, not as the user: no selection handler runs.
+  virtual void SetListIndex(int index) = 0;
 };
 
 // The status texts and the Save button's state.

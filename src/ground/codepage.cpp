@@ -38,7 +38,8 @@ int EncodeOne(char16_t c) {
   return -1;
 }
 
-[[noreturn]] void ThrowUnmappable(std::u16string_view text, std::size_t at) {
+// "line 2, column 7" for the character at `at`.
+std::string TextPlace(std::u16string_view text, std::size_t at) {
   std::size_t line = 1, column = 1;
   for (std::size_t i = 0; i < at; ++i) {
     const char16_t c = text[i];
@@ -51,6 +52,10 @@ int EncodeOne(char16_t c) {
       ++column;  // a surrogate pair is one character
     }
   }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+[[noreturn]] void ThrowUnmappable(std::u16string_view text, std::size_t at) {
   char32_t code = text[at];
   if (code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
       text[at + 1] <= 0xDFFF) {
@@ -58,9 +63,8 @@ int EncodeOne(char16_t c) {
   }
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-  throw Error(kErrOverflow, std::string("Overflow: the character ") + name + " at line " +
-                                std::to_string(line) + ", column " + std::to_string(column) +
-                                " has no byte in the Windows-1252 code page");
+  throw Error(kErrOverflow, std::string("Overflow: the character ") + name + " at " +
+                                TextPlace(text, at) + " has no byte in the Windows-1252 code page");
 }
 
 // Decodes bytes.size() characters into out.
@@ -179,6 +183,15 @@ std::string EncodeCp1252(std::u16string_view text) {
     bytes[i] = static_cast<char>(b);
   }
   return bytes;
+}
+
+std::string EncodeEntryText(std::u16string_view text) {
+  if (const std::size_t zero = text.find(u'\0'); zero != std::u16string_view::npos) {
+    throw Error(kErrInvalidCall, "The character U+0000 at " + TextPlace(text, zero) +
+                                     " would end the entry there: an entry's text cannot hold a "
+                                     "zero character");
+  }
+  return EncodeCp1252(text);
 }
 
 }  // namespace fenwold

@@ -16,8 +16,9 @@ constexpr int kBevel = 2;
 
 CaptionButton::CaptionButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
-void CaptionButton::setPicture(const QPixmap& picture) {
+void CaptionButton::setPicture(const QIcon& picture, const QSize& size) {
   picture_ = picture;
+  picture_size_ = size;
   update();
 }
 
@@ -39,13 +40,16 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     flags |= Qt::TextHideMnemonic;
   }
   const QRect text_bounds = painter.fontMetrics().boundingRect(area, flags, text());
-  const int picture_height = picture_.isNull() ? 0 : picture_.height() + kPictureGap;
+  const int picture_height = picture_.isNull() ? 0 : picture_size_.height() + kPictureGap;
   const int block_height = picture_height + text_bounds.height();
   int top = area.top() + std::max(0, (area.height() - block_height) / 2);
   if (!picture_.isNull()) {
+    const QPixmap drawn = picture_.pixmap(picture_size_, devicePixelRatioF());
     const QPixmap shown =
-        isEnabled() ? picture_ : style()->generatedIconPixmap(QIcon::Disabled, picture_, &option);
-    painter.drawPixmap(area.left() + (area.width() - picture_.width()) / 2, top, shown);
+        isEnabled() ? drawn : style()->generatedIconPixmap(QIcon::Disabled, drawn, &option);
+    painter.drawPixmap(
+        QRect(QPoint(area.left() + (area.width() - picture_size_.width()) / 2, top), picture_size_),
+        shown);
     top += picture_height;
   }
   const QRect text_area(area.left(), top, area.width(), area.bottom() - top + 1);

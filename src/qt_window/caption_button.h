@@ -3,6 +3,7 @@
 // 49-pixel button). Access keys ("&Save") work as on any QPushButton.
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 
 namespace fenwold {
@@ -13,15 +14,17 @@ class CaptionButton : public QPushButton {
  public:
   explicit CaptionButton(const QString& text, QWidget* parent = nullptr);
 
-  // The picture shown above the caption, at its own size; a null pixmap shows none.
-  void setPicture(const QPixmap& picture);
-  const QPixmap& picture() const { return picture_; }
+  // The picture shown above the caption at `size`, from the icon's pixmap for the screen's scale
+  // (so a 2x drawing serves 200 %); a null icon shows none.
+  void setPicture(const QIcon& picture, const QSize& size);
+  const QIcon& picture() const { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
+  QIcon picture_;
+  QSize picture_size_;
 };
 
 }  // namespace fenwold

@@ -7,7 +7,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -79,26 +79,21 @@ FontColorDialog::FontColorDialog(QWidget* parent) : QDialog(parent) {
   color_button_->setObjectName(QStringLiteral("colorButton"));
   connect(color_button_, &QPushButton::clicked, this, &FontColorDialog::ChooseColor);
 
-  preview_ = new QLabel(QStringLiteral("AaBbYyZz 0123"), this);
-  preview_->setObjectName(QStringLiteral("preview"));
-  preview_->setAlignment(Qt::AlignCenter);
-  preview_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  preview_->setMinimumHeight(48);
+  // The font dialog's own sample shows the font, and is given the colour here: one sample.
+  sample_ = fonts_->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-  auto* colour_row = new QHBoxLayout;
-  colour_row->addWidget(color_button_);
-  colour_row->addWidget(preview_, 1);
+  // The embedded font dialog is still a dialog: Escape in it would hide just that part and leave
+  // this one open without it. Its rejection is this dialog's Cancel.
+  connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fonts_);
-  layout->addLayout(colour_row);
+  layout->addWidget(color_button_, 0, Qt::AlignLeft);
   layout->addWidget(buttons);
 
-  connect(fonts_, &QFontDialog::currentFontChanged, this, &FontColorDialog::UpdatePreview);
   setColor(Qt::black);
 }
 
@@ -132,7 +127,7 @@ void FontColorDialog::setColor(const QColor& color) {
   QPixmap swatch(kSwatchSize, kSwatchSize);
   swatch.fill(color_);
   color_button_->setIcon(QIcon(swatch));
-  UpdatePreview();
+  UpdateSample();
 }
 
 void FontColorDialog::ChooseColor() {
@@ -141,11 +136,11 @@ void FontColorDialog::ChooseColor() {
   if (chosen.isValid()) setColor(chosen);
 }
 
-void FontColorDialog::UpdatePreview() {
-  preview_->setFont(fonts_->currentFont());
-  QPalette palette = preview_->palette();
-  palette.setColor(QPalette::WindowText, color_);
-  preview_->setPalette(palette);
+void FontColorDialog::UpdateSample() {
+  if (!sample_) return;  // a Qt whose font dialog names its sample otherwise
+  QPalette palette = sample_->palette();
+  palette.setColor(QPalette::Text, color_);
+  sample_->setPalette(palette);
 }
 
 }  // namespace fenwold

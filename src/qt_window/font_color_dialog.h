@@ -1,5 +1,5 @@
 // The font chooser with a text colour: Qt's font dialog, which offers no colour, embedded as a
-// widget beside a colour button and a preview in that font and colour.
+// widget above a colour button. Its own sample shows the chosen font in the chosen colour.
 #pragma once
 
 #include <QColor>
@@ -9,7 +9,7 @@
 #include "commands/common_dialog.h"
 
 class QFontDialog;
-class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace fenwold {
@@ -33,11 +33,11 @@ class FontColorDialog : public QDialog {
 
  private:
   void ChooseColor();
-  void UpdatePreview();
+  void UpdateSample();
 
   QFontDialog* fonts_;
   QPushButton* color_button_;
-  QLabel* preview_;
+  QLineEdit* sample_;
   QColor color_ = Qt::black;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
 #include <cmath>
@@ -61,6 +63,17 @@ QFont GOBButtonFont() {
   return font;
 }
 
+// A drawing at its own size and at twice that, pixel for pixel, so that at 200 % scaling it is
+// sharp rather than smoothed.
+QIcon Drawing(const QString& resource) {
+  const QPixmap drawn(resource);
+  QIcon icon(drawn);
+  icon.addPixmap(drawn.scaled(drawn.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  return icon;
+}
+
+constexpr QSize kPictureSize(16, 16);
+
 int Rounded(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
 
 }  // namespace
@@ -80,7 +93,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
   InitForm1Resources();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/form1/ball.xpm")));
+  setWindowIcon(Drawing(QStringLiteral(":/form1/ball.xpm")));
   QFont window_font = font();
   window_font.setPointSizeF(kWindowFontPoints);
   window_font.setStretch(QFont::SemiCondensed);
@@ -138,13 +151,13 @@ void Form1::BuildControls() {
     return made;
   };
   cmdSave_ = button("cmdSave", "&Save", {4200, 120, 615, 495});
-  cmdSave_->setPicture(QPixmap(QStringLiteral(":/form1/save.xpm")));
+  cmdSave_->setPicture(Drawing(QStringLiteral(":/form1/save.xpm")), kPictureSize);
   cmdSave_->setEnabled(false);
   cmdCopy_ = button("cmdCopy", "&Copy", {4920, 120, 615, 495});
-  cmdCopy_->setPicture(QPixmap(QStringLiteral(":/form1/copy.xpm")));
+  cmdCopy_->setPicture(Drawing(QStringLiteral(":/form1/copy.xpm")), kPictureSize);
   cmdCopy_->setToolTip(QStringLiteral("Copies the current selected text"));
   cmdPaste_ = button("cmdPaste", "&Paste", {5520, 120, 615, 495});
-  cmdPaste_->setPicture(QPixmap(QStringLiteral(":/form1/paste.xpm")));
+  cmdPaste_->setPicture(Drawing(QStringLiteral(":/form1/paste.xpm")), kPictureSize);
   cmdPaste_->setToolTip(QStringLiteral("Pastes the text"));
   cmdImport_ = button("cmdImport", "&Import Patch", {6360, 120, 735, 495});
   cmdExport_ = button("cmdExport", "&Export Patch", {7080, 120, 735, 495});
@@ -194,6 +207,9 @@ void Form1::Connect() {
   // activated() is the user's choice by mouse or keyboard, not the program's.
   connect(cboFileList_, &QComboBox::activated, this, [this] { editor_.OnFileListClick(); });
   connect(cmdSave_, &QPushButton::clicked, this, [this] { editor_.OnSaveClick(); });
+  // Ctrl+S anywhere in the window is the Save button (nothing while it is disabled).
+  auto* save_key = new QShortcut(QKeySequence::Save, this);
+  connect(save_key, &QShortcut::activated, cmdSave_, &QAbstractButton::click);
   connect(cmdGOBFile_, &QPushButton::clicked, this, [this] { editor_.OnGOBFileClick(); });
   connect(cmdExport_, &QPushButton::clicked, this, [this] { editor_.OnExportClick(); });
   connect(cmdImport_, &QPushButton::clicked, this, [this] { editor_.OnImportClick(); });
@@ -260,9 +276,18 @@ void Form1::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) ResizeFromClientArea();
 }
 
+void Form1::closeEvent(QCloseEvent* event) {
+  if (editor_.OnCloseRequest()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-  // A selection reads the entry afresh and drops unsaved edits, so a wheel turned over the list
-  // on the way to the text must not select: only a list that has the focus takes the wheel.
+  // A selection reads the entry afresh (after a question, when there are unsaved edits), so a
+  // wheel turned over the list on the way to the text must not select: only a list that has the
+  // focus takes the wheel.
   if (watched == cboFileList_ && event->type() == QEvent::Wheel) {
     if (!cboFileList_->hasFocus()) return true;
   }
@@ -320,6 +345,11 @@ void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
 
 void Form1::FocusEntryText() { txtFile_->setFocus(Qt::OtherFocusReason); }
 
+// The document's own flag: set by every edit, cleared when the text is set.
+bool Form1::EntryModified() const { return txtFile_->document()->isModified(); }
+
+void Form1::ClearEntryModified() { txtFile_->document()->setModified(false); }
+
 void Form1::ChangeEntryFont(const std::function<void(QFont&)>& change) {
   QFont font = txtFile_->font();
   change(font);
@@ -370,6 +400,8 @@ std::string Form1::ListText() const {
 }
 
 int Form1::ListIndex() const { return cboFileList_->currentIndex(); }
+
+void Form1::SetListIndex(int index) { cboFileList_->setCurrentIndex(index); }
 
 void Form1::SetSaveEnabled(bool enabled) { cmdSave_->setEnabled(enabled); }
 

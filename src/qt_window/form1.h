@@ -70,6 +70,8 @@ class Form1 : public QWidget, public EditorView {
   void SetEntryText(std::u16string text) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override;
+  bool EntryModified() const override;
+  void ClearEntryModified() override;
   void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override;
   void SetEntryColor(std::uint32_t bgr) override;
@@ -78,6 +80,7 @@ class Form1 : public QWidget, public EditorView {
   void AddListItems(const CatalogueNames& names) override;
   std::string ListText() const override;
   int ListIndex() const override;
+  void SetListIndex(int index) override;
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& text) override;
   void SetGOBText(const std::string& text) override;
@@ -85,6 +88,7 @@ class Form1 : public QWidget, public EditorView {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

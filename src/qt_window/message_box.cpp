@@ -39,12 +39,15 @@ MsgAnswer ShowMessageBox(QWidget* parent, const std::string& text, MsgIcon icon,
       shown_icon = QMessageBox::Information;
       break;
   }
-  const bool yes_no = buttons == MsgButtons::YesNo;
+  const bool yes_no = buttons != MsgButtons::Ok;
   QMessageBox box(shown_icon, QString::fromStdString(title), MessageDisplayText(text),
                   yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
   // Paths and entry names are shown as written, never taken for markup.
   box.setTextFormat(Qt::PlainText);
-  if (yes_no) box.setDefaultButton(QMessageBox::Yes);
+  if (yes_no) {
+    box.setDefaultButton(buttons == MsgButtons::YesNoDefaultNo ? QMessageBox::No
+                                                               : QMessageBox::Yes);
+  }
   const int answer = box.exec();
   if (!yes_no) return MsgAnswer::Ok;
   return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;

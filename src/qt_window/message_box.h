@@ -11,8 +11,8 @@ class QWidget;
 
 namespace fenwold {
 
-// Shows a modal box with the given icon, buttons (with Yes and No, Yes is the default) and title,
-// and returns the answer. The text is UTF-8.
+// Shows a modal box with the given icon, buttons (and default button) and title, and returns the
+// answer. The text is UTF-8.
 MsgAnswer ShowMessageBox(QWidget* parent, const std::string& text, MsgIcon icon, MsgButtons buttons,
                          const std::string& title);
 

@@ -2,6 +2,7 @@
 // focus move and text update is logged in the order it happens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -212,10 +213,17 @@ TEST_F(Commands, UnknownNameRereadsTheOpenEntryAndFirstSelectionFailsWithoutOne)
   EXPECT_EQ(view_.shown[0].text.rfind(std::string(kViewFailure) + "Bad record number", 0), 0u);
   EXPECT_FALSE(editor_.entry_pos());
   Select(0);
-  view_.text = u"edited";
   Select(2);
   EXPECT_EQ(view_.text, u"[Video]\r\nWidth=640");
   EXPECT_EQ(editor_.entry_pos(), 101);
+  // The open entry is still Video, at the first place of the list.
+  view_.Type(u"edited");
+  view_.answers = {MsgAnswer::No};
+  Clear();
+  Select(1);
+  EXPECT_EQ(view_.log, (Log{"message The changes to \"Video\" are not saved.\r\n"
+                            "Discard them and open \"Sound\"?",
+                            "list 0"}));
 }
 
 TEST_F(Commands, SaveUnchangedAsksNothingAndLeavesTheArchiveIdentical) {
@@ -224,7 +232,8 @@ TEST_F(Commands, SaveUnchangedAsksNothingAndLeavesTheArchiveIdentical) {
   const std::string digest = test::Digest(gob_);
   Clear();
   editor_.OnSaveClick();
-  EXPECT_EQ(view_.log, (Log{"wait", "default cursor", "message Sucessfully saved", "focus"}));
+  EXPECT_EQ(view_.log, (Log{"wait", "status 18 / 18", "default cursor", "message Sucessfully saved",
+                            "focus"}));
   EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
   EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
   EXPECT_EQ(view_.shown[0].open_files, 0);
@@ -237,7 +246,7 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
   const std::string before = test::GetBytes(gob_, 100, 32);
   const std::string question = "message Are you sure to save changes Inequal File Size";
 
-  view_.text = u"[V]";
+  view_.Type(u"[V]");
   view_.answers = {MsgAnswer::No};
   Clear();
   editor_.OnSaveClick();
@@ -249,19 +258,25 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
 
   Clear();
   editor_.OnSaveClick();  // Yes
-  EXPECT_EQ(view_.log,
-            (Log{question, "wait", "default cursor", "message Sucessfully saved", "focus"}));
+  const Log saved{"wait", "status 3 / 3", "default cursor", "message Sucessfully saved", "focus"};
+  Log asked_and_saved{question};
+  asked_and_saved.insert(asked_and_saved.end(), saved.begin(), saved.end());
+  EXPECT_EQ(view_.log, asked_and_saved);
   // A shorter text ends with one zero byte inside the old text, so it reads back as saved.
   EXPECT_EQ(test::GetBytes(gob_, 100, 19), std::string("[V]\0eo]\r\nWidth=640\0", 19));
-  EXPECT_EQ(editor_.opened_len(), 18);
+  // The saved length is the opened one now: the same text again is saved without a question.
+  EXPECT_EQ(editor_.opened_len(), 3);
+  EXPECT_FALSE(editor_.HasUnsavedEdits());
+  Clear();
+  editor_.OnSaveClick();
+  EXPECT_EQ(view_.log, saved);
 
-  view_.text = u"[Video]\r\nWidth=1024";
+  view_.Type(u"[Video]\r\nWidth=1024");
   Clear();
   editor_.OnSaveClick();  // longer: the question again, terminator overwritten
   EXPECT_EQ(view_.log.front(), question);
   EXPECT_EQ(test::GetBytes(gob_, 100, 20), std::string("[Video]\r\nWidth=1024", 19) + '\0');
-  editor_.RefreshStatus();
-  EXPECT_EQ(view_.status, "19 / 18");  // the opened count stays until the entry is read again
+  EXPECT_EQ(view_.status, "19 / 19");
 }
 
 TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) {
@@ -286,14 +301,15 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
     test::PutBytes(gob_, 100, std::string("[Video]\r\nWidth=640\0\0", 20));
     Start();
     Select(0);
-    view_.text = u"[Video]\r\nWidth=999";
+    view_.Type(u"[Video]\r\nWidth=999");
     test::PutBytes(gob_, 100, c.other);
     view_.answers = {c.answer};
     Clear();
     editor_.OnSaveClick();
     Log expected{"wait", "default cursor", question};
     if (c.answer == MsgAnswer::Yes) {
-      for (const char* step : {"wait", "default cursor", "message Sucessfully saved", "focus"}) {
+      for (const char* step :
+           {"wait", "status 18 / 18", "default cursor", "message Sucessfully saved", "focus"}) {
         expected.push_back(step);
       }
     }
@@ -305,7 +321,8 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
   }
   Clear();
   editor_.OnSaveClick();  // what was saved is the new baseline: no question
-  EXPECT_EQ(view_.log, (Log{"wait", "default cursor", "message Sucessfully saved", "focus"}));
+  EXPECT_EQ(view_.log, (Log{"wait", "status 18 / 18", "default cursor", "message Sucessfully saved",
+                            "focus"}));
 }
 
 TEST_F(Commands, StartUpRollsBackASaveThatWasKilledAndSaysSo) {
@@ -313,7 +330,7 @@ TEST_F(Commands, StartUpRollsBackASaveThatWasKilledAndSaysSo) {
   Start();
   Select(0);
   const std::string digest = test::Digest(gob_);
-  view_.text = u"[Video]\r\nWidth=999";
+  view_.Type(u"[Video]\r\nWidth=999");
   SetFaultHook([this](FileOp op, const std::string& path) -> bool {
     if (op == FileOp::Flush && path == gob_) throw Killed{};  // after the write, before its flush
     return false;
@@ -344,6 +361,9 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
       {FileOp::Flush, u"[Video]\r\nWidth=999", "Device I/O error"},
       {FileOp::Read, u"[Video]\r\nWidth=\u20AD99",
        "Overflow: the character U+20AD at line 2, column 7"},
+      // A zero character typed or pasted would end the entry there when read again.
+      {FileOp::Read, std::u16string(u"[Video]\r\nWid\0h=640", 18),
+       "The character U+0000 at line 2, column 4 would end the entry there"},
   };
   for (const auto& c : cases) {
     bool armed = c.op != FileOp::Read;
@@ -352,7 +372,7 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
       if (fail) armed = false;
       return fail;
     });
-    view_.text = c.text;
+    view_.Type(c.text);
     Clear();
     editor_.OnSaveClick();
     SetFaultHook(nullptr);
@@ -371,7 +391,7 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
 TEST_F(Commands, SaveWithoutArchiveFailsBeforeTheLengthQuestion) {
   Start();
   Select(0);
-  view_.text = u"x";
+  view_.Type(u"x");
   settings_.values["Fenwold/CfgEditor/GOB"] = "";
   ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
   Clear();
@@ -481,7 +501,6 @@ TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
   ::mkdir(dir_.File("sub").c_str(), 0755);
   test::WriteAll(patch, std::string(kPatchSize, 'p'));
   Select(0);
-  view_.text = u"unsaved";
   dialogs_.files = {patch};
   Clear();
   editor_.OnImportClick();
@@ -490,7 +509,9 @@ TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
   EXPECT_EQ(view_.shown[0].icon, MsgIcon::Question);
   EXPECT_EQ(view_.shown[1].text, "Imported \r\n" + patch);
   EXPECT_EQ(view_.shown[1].open_files, 0);
-  EXPECT_EQ(view_.text, u"[Video]\r\nWidth=640");  // index 0 is read again too
+  // Index 0 is read again too.
+  EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), "text [Video]\r\nWidth=640"),
+            view_.log.end());
   EXPECT_EQ(view_.log.back(), "focus");
   EXPECT_EQ(test::GetBytes(gob_, 0x187A000, 4), "pppp");
   EXPECT_EQ(dialog_.FileTitle, "in.cfg");
@@ -557,7 +578,7 @@ TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
     test::SystemCallSeam seam;
     Clear();
     if (command == "save") {
-      view_.text = u"[Video]\r\nWidth=800";
+      view_.Type(u"[Video]\r\nWidth=800");
       editor_.OnSaveClick();
     } else {
       dialogs_.files = {dir_.File("in.cfg")};
@@ -588,6 +609,108 @@ TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
   EXPECT_GT(flush, last_write);
   EXPECT_GT(rename, flush);
   EXPECT_GT(LastOf(seam.CallsOn(dir_.path()), SystemCall::Kind::Flush), rename);
+}
+
+// --- Unsaved edits ---
+
+TEST_F(Commands, ChoosingAnEntryWithUnsavedEditsAsksWithNoAsTheDefault) {
+  Start();
+  Select(0);
+  view_.Type(u"[Video]\r\nWidth=800");
+  const struct {
+    int index;
+    MsgAnswer answer;
+    std::string question;
+    std::u16string text_after;
+  } cases[] = {
+      {1, MsgAnswer::No, "open \"Sound\"", u"[Video]\r\nWidth=800"},
+      {0, MsgAnswer::No, "read \"Video\" again", u"[Video]\r\nWidth=800"},
+      {0, MsgAnswer::Yes, "read \"Video\" again", u"[Video]\r\nWidth=640"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    view_.answers = {c.answer};
+    Clear();
+    Select(c.index);
+    ASSERT_FALSE(view_.shown.empty());
+    EXPECT_EQ(view_.shown[0].text,
+              "The changes to \"Video\" are not saved.\r\nDiscard them and " + c.question + "?");
+    EXPECT_EQ(view_.shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
+    EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+    EXPECT_EQ(view_.text, c.text_after);
+    EXPECT_EQ(view_.index, 0);  // No puts the list back on the open entry
+    EXPECT_EQ(editor_.entry_pos(), 101);
+  }
+  EXPECT_EQ(view_.log[1], "wait");  // Yes goes on as the selection handler
+}
+
+TEST_F(Commands, OnlyATextThatDiffersFromTheEntryIsAnUnsavedEdit) {
+  Start();
+  // Before any entry is open, the text typed over the start-up warning counts too.
+  view_.Type(u"typed before any entry was opened");
+  EXPECT_TRUE(editor_.HasUnsavedEdits());
+  view_.answers = {MsgAnswer::No, MsgAnswer::Yes};
+  Select(0);
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text,
+            "The text in the box is not saved.\r\nDiscard it and open \"Video\"?");
+  EXPECT_EQ(view_.index, -1);
+  EXPECT_FALSE(editor_.entry_pos());
+  Select(0);  // Yes
+  EXPECT_EQ(view_.text, u"[Video]\r\nWidth=640");
+  EXPECT_FALSE(editor_.HasUnsavedEdits());
+  const struct {
+    std::u16string typed;
+    bool unsaved;
+  } cases[] = {
+      {u"[Video]\r\nWidth=640", false},  // edited back to what was read
+      {u"[Video]\r\nWidth=641", true},   // same length
+      {u"[Video]\nWidth=640", true},     // shorter by one
+      {u"", true},
+  };
+  for (const auto& c : cases) {
+    view_.Type(c.typed);
+    EXPECT_EQ(editor_.HasUnsavedEdits(), c.unsaved) << ToUtf8(c.typed);
+  }
+  view_.Type(u"[Video]\r\nWidth=640");
+  Clear();
+  Select(1);  // no question
+  EXPECT_EQ(view_.log.front(), "wait");
+}
+
+TEST_F(Commands, ExportAndImportKeepUnsavedEdits) {
+  UseLongArchive();
+  Start();
+  Select(1);
+  view_.Type(u"[Sound]\r\nVolume=9");
+  test::WriteAll(dir_.File("p.cfg"), std::string(kPatchSize, 'p'));
+  dialogs_.files = {dir_.File("out.cfg"), dir_.File("p.cfg")};
+  Clear();
+  editor_.OnExportClick();
+  editor_.OnImportClick();
+  ASSERT_EQ(view_.shown.size(), 3u);  // exported, the import's confirmation, imported
+  EXPECT_EQ(view_.log, (Log{"focus", "message Exported to \r\n" + dir_.File("out.cfg"),
+                            "message Are you sure you want to import\rp.cfg",
+                            "message Imported \r\n" + dir_.File("p.cfg"), "focus"}));
+  EXPECT_EQ(view_.text, u"[Sound]\r\nVolume=9");
+  EXPECT_TRUE(editor_.HasUnsavedEdits());
+}
+
+TEST_F(Commands, ClosingAsksOnlyWithUnsavedEdits) {
+  Start();
+  Select(1);
+  EXPECT_TRUE(editor_.OnCloseRequest());
+  EXPECT_TRUE(view_.shown.empty());
+  view_.Type(u"changed");
+  view_.answers = {MsgAnswer::No, MsgAnswer::Yes};
+  EXPECT_FALSE(editor_.OnCloseRequest());
+  EXPECT_TRUE(editor_.OnCloseRequest());
+  ASSERT_EQ(view_.shown.size(), 2u);
+  EXPECT_EQ(view_.shown[0].text,
+            "The changes to \"Sound\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
+  EXPECT_EQ(view_.text, u"changed");
 }
 
 TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {

@@ -332,17 +332,48 @@ TEST_F(Form1Test, AChangedLengthIsConfirmedBeforeSaving) {
       }
       EXPECT_EQ(GetBytes(archive_, kBeta.position - 1, expected.size() + 1),
                 expected + std::string(1, '\0'));
+      // The saved length is the opened one now, so saving again asks nothing.
+      EXPECT_EQ(StatusText(), Status(c.typed.size(), c.typed.size()));
+      Click("cmdSave");
+      EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question, kSaved, kSaved}));
     } else {
       EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question}));
       EXPECT_EQ(Digest(archive_), before);
+      EXPECT_EQ(StatusText(), Status(c.typed.size(), kBeta.text.size()));
     }
     EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::Yes);
     EXPECT_FALSE(catcher_.moments()[0].wait_cursor);
     EXPECT_EQ(catcher_.moments()[0].open_files, 0);
-    // The opened count is the one read, until the entry is read again.
-    EXPECT_EQ(StatusText(), Status(c.typed.size(), kBeta.text.size()));
     catcher_.Clear();
   }
+}
+
+TEST_F(Form1Test, CtrlSSavesAsTheSaveButtonDoes) {
+  Open();
+  QTest::keyClick(Box(), Qt::Key_S, Qt::ControlModifier);  // Save still disabled: nothing
+  EXPECT_TRUE(catcher_.messages().empty());
+  Select(1);
+  QTest::keyClick(Box(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({kSaved}));
+}
+
+TEST_F(Form1Test, AZeroCharacterIsRefusedAtSaveBeforeAnythingIsWritten) {
+  Open();
+  Select(1);  // "[Beta]\r\nkey=value\r\n"
+  Box()->selectEntryRange(11, 1);
+  QGuiApplication::clipboard()->setText(QString(QChar(u'\0')));
+  Click("cmdPaste");  // "[Beta]\r\nkey\0value\r\n": the same length
+  ASSERT_EQ(Box()->entryText(), Text(std::string("[Beta]\r\nkey\0value\r\n", 19)));
+  const std::string before = Digest(archive_);
+  Click("cmdSave");
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  const std::string& shown = catcher_.messages()[0].text;
+  EXPECT_EQ(shown.rfind("Unable to save because of the following error\r\n"
+                        "The character U+0000 at line 2, column 4 would end the entry there",
+                        0),
+            0u)
+      << shown;
+  EXPECT_EQ(Digest(archive_), before);
 }
 
 TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOpen) {
@@ -443,27 +474,36 @@ TEST_F(Form1Test, ImportAsksAndWritesThePatchIntoTheArchive) {
   EXPECT_TRUE(dialogs_.file_requests[0].must_exist);
 }
 
-TEST_F(Form1Test, ExportRereadsOnlyALaterEntryAndImportAnySelectedOne) {
+TEST_F(Form1Test, ExportAndImportRereadTheEntryOnlyWithoutUnsavedEdits) {
   struct Case {
     const char* what;
     const char* button;
     int index;
+    bool edited;
     bool rereads;
   };
   const Case cases[] = {
-      {"export, first entry", "cmdExport", 0, false},
-      {"export, later entry", "cmdExport", 2, true},
-      {"import, first entry", "cmdImport", 0, true},
-      {"import, later entry", "cmdImport", 2, true},
+      {"export, first entry", "cmdExport", 0, false, false},
+      {"export, later entry", "cmdExport", 2, false, true},
+      {"import, first entry", "cmdImport", 0, false, true},
+      {"import, later entry", "cmdImport", 2, false, true},
+      {"export, later entry, edited", "cmdExport", 2, true, false},
+      {"import, first entry, edited", "cmdImport", 0, true, false},
   };
   const std::string patch = MakePatch("in.cfg");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Open();
     Select(c.index);
-    const std::string& entry = kEntries[c.index].text;
-    QTest::keyClicks(Box(), "#");  // an unsaved edit at the start
-    ASSERT_EQ(Box()->entryText(), Text("#" + entry));
+    const Entry& entry = kEntries[c.index];
+    std::string shown = entry.text;
+    if (c.edited) {
+      QTest::keyClicks(Box(), "#");  // an unsaved edit at the start
+      shown = "#" + shown;
+    }
+    ASSERT_EQ(Box()->entryText(), Text(shown));
+    // The entry changes behind the window's back, so that a re-read shows.
+    PutBytes(archive_, entry.position - 1, "X");
     if (std::string(c.button) == "cmdExport") {
       dialogs_.files = {dir_.File("out.cfg")};
     } else {
@@ -472,15 +512,66 @@ TEST_F(Form1Test, ExportRereadsOnlyALaterEntryAndImportAnySelectedOne) {
     }
     Click(c.button);
     if (c.rereads) {
-      EXPECT_EQ(Box()->entryText(), Text(entry));
-      EXPECT_EQ(StatusText(), Status(entry.size(), entry.size()));
+      const std::string read = "X" + entry.text.substr(1);
+      EXPECT_EQ(Box()->entryText(), Text(read));
+      EXPECT_EQ(StatusText(), Status(read.size(), read.size()));
     } else {
-      EXPECT_EQ(Box()->entryText(), Text("#" + entry));
-      EXPECT_EQ(StatusText(), Status(entry.size() + 1, entry.size()));
+      EXPECT_EQ(Box()->entryText(), Text(shown));
+      EXPECT_EQ(StatusText(), Status(shown.size(), entry.text.size()));
     }
     EXPECT_EQ(Focus(), Box());
+    PutBytes(archive_, entry.position - 1, entry.text.substr(0, 1));
     catcher_.Clear();
   }
+}
+
+// --- Unsaved edits ---
+
+TEST_F(Form1Test, ChoosingAnEntryWithUnsavedEditsAsksFirstWithNoAsTheDefault) {
+  Open();
+  Select(1);
+  QTest::keyClicks(Box(), "#");
+  const std::u16string edited = Text("#" + kBeta.text);
+  const ShownMessage question{
+      "The changes to \"beta\" are not saved.\r\nDiscard them and open \"gamma\"?",
+      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, kAppTitle};
+
+  catcher_.Answer({QMessageBox::No});
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_Down);  // the user picks gamma
+  EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question}));
+  EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::No);
+  EXPECT_EQ(Box()->entryText(), edited);
+  EXPECT_EQ(List()->currentIndex(), 1);  // back on the open entry
+
+  catcher_.Clear();
+  catcher_.Answer({QMessageBox::Yes});
+  Select(2);
+  EXPECT_EQ(catcher_.messages(), std::vector<ShownMessage>({question}));
+  EXPECT_EQ(Box()->entryText(), Text(kEntries[2].text));
+  EXPECT_EQ(List()->currentIndex(), 2);
+
+  // Edited back to the text as read: nothing to lose, no question.
+  catcher_.Clear();
+  QTest::keyClicks(Box(), "#");
+  QTest::keyClick(Box(), Qt::Key_Backspace);
+  Select(3);
+  EXPECT_TRUE(catcher_.messages().empty());
+}
+
+TEST_F(Form1Test, ClosingWithUnsavedEditsAsksFirst) {
+  Form1& form = Open();
+  Select(1);
+  QTest::keyClicks(Box(), "#");
+  catcher_.Answer({QMessageBox::No});
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  EXPECT_EQ(catcher_.messages()[0].text,
+            "The changes to \"beta\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::No);
+  catcher_.Answer({QMessageBox::Yes});
+  EXPECT_TRUE(form.close());
 }
 
 // --- Copy, paste, About ---
@@ -683,10 +774,17 @@ TEST_F(Form1Test, TheWindowRunsTheResizeWhenShownSizedMinimizedAndRestored) {
 
 TEST_F(Form1Test, ControlsLookAsDesigned) {
   Form1& form = Open();
-  EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+  // At 200 % scaling the pictures are drawn from 2x versions, not stretched.
+  const QList<QSize> icon_sizes = form.windowIcon().availableSizes();
+  EXPECT_TRUE(icon_sizes.contains(QSize(32, 32)));
+  EXPECT_TRUE(icon_sizes.contains(QSize(64, 64)));
   for (const char* name : {"cmdSave", "cmdCopy", "cmdPaste"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Control<CaptionButton>(name)->picture().size(), QSize(16, 16));
+    const QIcon& picture = Control<CaptionButton>(name)->picture();
+    EXPECT_EQ(picture.actualSize(QSize(16, 16)), QSize(16, 16));
+    const QPixmap sharp = picture.pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(32, 32));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
   }
   EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), "Copies the current selected text");
   EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), "Pastes the text");

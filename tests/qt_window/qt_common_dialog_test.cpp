@@ -9,7 +9,10 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "dialog_catcher.h"
 #include "qt_window/font_color_dialog.h"
@@ -159,6 +162,56 @@ TEST_F(QtCommonDialogTest, TheFontDialogPicksFontEffectsAndColour) {
     });
     EXPECT_FALSE(backend_.RunFontDialog(font, true));
   }
+}
+
+TEST_F(QtCommonDialogTest, EscapeInTheFontChooserCancelsItAsCancelDoes) {
+  FontChoice font{"DejaVu Sans", 11.0f, false, false, false, false, 0x000000FF};
+  const FontChoice before = font;
+  bool still_open = false;
+  catcher_.OnNext<FontColorDialog>([&](FontColorDialog* dialog) {
+    // The key as the embedded font part gets it: in its family box, where the focus starts.
+    auto* family = dialog->fontDialog()->findChild<QLineEdit*>();
+    QTest::keyClick(family ? static_cast<QWidget*>(family) : dialog->fontDialog(), Qt::Key_Escape);
+    still_open = dialog->isVisible();
+    if (still_open) dialog->reject();
+  });
+  EXPECT_FALSE(backend_.RunFontDialog(font, true));
+  EXPECT_FALSE(still_open) << "Escape left the dialog open";
+  EXPECT_EQ(font.name, before.name);
+  EXPECT_EQ(font.color, before.color);
+}
+
+TEST_F(QtCommonDialogTest, TheFontChooserHasOneSampleInTheChosenFontAndColour) {
+  FontChoice font{"DejaVu Serif", 15.0f, false, true, false, false, 0x00336699};
+  catcher_.OnNext<FontColorDialog>([&](FontColorDialog* dialog) {
+    int samples = 0;
+    for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+      if (edit->isVisibleTo(dialog) && edit->isReadOnly() == false &&
+          edit->objectName().contains(QStringLiteral("sample"), Qt::CaseInsensitive)) {
+        ++samples;
+      }
+    }
+    int labels = 0;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(dialog) && label->objectName().contains(QStringLiteral("preview"))) {
+        ++labels;
+      }
+    }
+    EXPECT_EQ(samples + labels, 1);
+    const auto* sample = dialog->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->font().family(), "DejaVu Serif");
+    EXPECT_TRUE(sample->font().italic());
+    EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(0x99, 0x66, 0x33));
+    catcher_.OnNext<QColorDialog>([](QColorDialog* colours) {
+      colours->setCurrentColor(QColor(0x11, 0x22, 0x33));
+      colours->accept();
+    });
+    dialog->findChild<QPushButton*>("colorButton")->click();
+    EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
+    dialog->reject();
+  });
+  EXPECT_FALSE(backend_.RunFontDialog(font, true));
 }
 
 TEST_F(QtCommonDialogTest, WithoutEffectsNoColourIsOffered) {

@@ -21,8 +21,15 @@ void RecordingView::SetWaitCursor(bool on) {
   log.push_back(on ? "wait" : "default cursor");
 }
 
+void RecordingView::Type(std::u16string t) {
+  text = std::move(t);
+  modified = true;
+  if (editor) editor->RefreshStatus();
+}
+
 void RecordingView::SetEntryText(std::u16string t) {
   text = std::move(t);
+  modified = false;
   log.push_back("text " + ToUtf8(text));
   if (editor) editor->RefreshStatus();
 }
@@ -41,6 +48,11 @@ void RecordingView::SetEntryColor(std::uint32_t bgr) {
 
 void RecordingView::AddListItems(const CatalogueNames& names) {
   for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
+}
+
+void RecordingView::SetListIndex(int i) {
+  index = i;
+  log.push_back("list " + std::to_string(i));
 }
 
 void RecordingView::SetSaveEnabled(bool enabled) {

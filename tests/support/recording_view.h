@@ -32,6 +32,7 @@ class RecordingView : public EditorView {
   std::u16string text;
   std::vector<std::string> items;
   int index = -1;
+  bool modified = false;  // the box's modified flag
   bool wait = false;
   bool save_enabled = false;
   std::string status, gob_text;
@@ -40,6 +41,8 @@ class RecordingView : public EditorView {
     log.clear();
     shown.clear();
   }
+  // The user's edit: the whole text replaced, as typing would leave it, with its Change.
+  void Type(std::u16string t);
 
   MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
                     const std::string& title) override;
@@ -50,6 +53,8 @@ class RecordingView : public EditorView {
   void SetEntryText(std::u16string t) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override { log.push_back("focus"); }
+  bool EntryModified() const override { return modified; }
+  void ClearEntryModified() override { modified = false; }
 
   void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override { log.push_back("name " + name); }
@@ -62,6 +67,7 @@ class RecordingView : public EditorView {
   void AddListItems(const CatalogueNames& names) override;
   std::string ListText() const override { return index < 0 ? "" : items[index]; }
   int ListIndex() const override { return index; }
+  void SetListIndex(int i) override;
 
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& s) override;
