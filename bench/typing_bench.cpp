@@ -14,6 +14,7 @@
 #include "bench_fixture.h"
 #include "qt_window/entry_text_edit.h"
 #include "qt_window/form1.h"
+#include "qt_window/message_box.h"
 
 namespace fenwold::bench {
 namespace {
@@ -33,12 +34,17 @@ void TypingEditor(benchmark::State& state) {
   if (!editor.loaded()) return state.SkipWithError("no start-up");
   auto* box = editor.form().findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
   auto* status = editor.form().findChild<QLabel*>(QStringLiteral("lblStatus"));
+  // Choosing the entry again after typing asks whether to drop the typed text: yes.
+  SetMessageBoxAnswerer([](const std::string&, MsgIcon, MsgButtons, const std::string&) {
+    return MsgAnswer::Yes;
+  });
   for (auto _ : state) {
     state.PauseTiming();
     editor.SelectLastEntry();  // the entry afresh, the caret at its beginning
     state.ResumeTiming();
     TypeKeys(box);
   }
+  SetMessageBoxAnswerer(nullptr);
   const std::string expected =
       std::to_string(kEntryBytes + kKeys) + " / " + std::to_string(kEntryBytes);
   if (status->text().toStdString() != expected) state.SkipWithError("the status did not follow");

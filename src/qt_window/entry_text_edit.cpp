@@ -1,11 +1,16 @@
 #include "qt_window/entry_text_edit.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace fenwold {
 namespace {
@@ -42,9 +47,65 @@ bool HasLongUnbrokenRun(const QString& display) {
   return false;
 }
 
+bool IsMark(QChar c) { return c == QChar(kShownCr) || c == QChar(kShownLf); }
+
+// The marks' letters: the box's font, smaller, but never below a legible size.
+constexpr qreal kMarkLetterScale = 0.75;
+constexpr int kSmallestMarkLetters = 8;  // pixels
+constexpr qreal kMarkPadding = 2;        // pixels between the letters and the mark's edge
+
+QFont MarkFont(const QFont& text_font) {
+  QFont font = text_font;
+  const int text_pixels = QFontInfo(text_font).pixelSize();
+  font.setPixelSize(std::max(kSmallestMarkLetters, qRound(text_pixels * kMarkLetterScale)));
+  font.setItalic(false);
+  font.setBold(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  return font;
+}
+
 }  // namespace
 
-EntryTextEdit::EntryTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+// Gives each CR and LF symbol the width of its mark and hides whatever glyph the font has for it
+// (often an empty box), so that the box can paint the mark there.
+class LineEndMarks : public QSyntaxHighlighter {
+ public:
+  explicit LineEndMarks(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+  // For the box's font: the marks' width, and the spacing that gives the symbols that width.
+  void SetTextFont(const QFont& font) {
+    const QFontMetricsF letters(MarkFont(font));
+    width_ = std::ceil(std::max(letters.horizontalAdvance(QStringLiteral("CR")),
+                                letters.horizontalAdvance(QStringLiteral("LF"))) +
+                       2 * kMarkPadding + 2);
+    const QFontMetricsF text(font);
+    const qreal natural =
+        std::max(text.horizontalAdvance(QChar(kShownCr)), text.horizontalAdvance(QChar(kShownLf)));
+    format_ = QTextCharFormat();
+    format_.setForeground(Qt::transparent);
+    format_.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format_.setFontLetterSpacing(width_ - natural);
+    rehighlight();
+  }
+  qreal width() const { return width_; }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    const QChar* const chars = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (IsMark(chars[i])) setFormat(static_cast<int>(i), 1, format_);
+    }
+  }
+
+ private:
+  QTextCharFormat format_;
+  qreal width_ = 0;
+};
+
+EntryTextEdit::EntryTextEdit(QWidget* parent)
+    : QPlainTextEdit(parent), marks_(new LineEndMarks(document())) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(kWordWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,6 +115,74 @@ EntryTextEdit::EntryTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (!setting_text_) emit entryTextChanged();
   });
+  marks_->SetTextFont(font());
+}
+
+EntryTextEdit::~EntryTextEdit() = default;
+
+void EntryTextEdit::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange) marks_->SetTextFont(font());
+}
+
+void EntryTextEdit::paintEvent(QPaintEvent* event) {
+  QPlainTextEdit::paintEvent(event);
+  PaintLineEndMarks();
+}
+
+void EntryTextEdit::PaintLineEndMarks() {
+  QPainter painter(viewport());
+  painter.setFont(MarkFont(font()));
+  const QTextCursor selection = textCursor();
+  const QPalette& colours = palette();
+  const QPointF offset = contentOffset();
+  const QRectF shown = viewport()->rect();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+    if (bounds.top() > shown.bottom()) break;
+    const QTextLayout* layout = block.layout();
+    const QString text = block.text();
+    if (!text.contains(QChar(kShownCr)) && !text.contains(QChar(kShownLf))) continue;
+    // Only the lines on screen: one paragraph can hold a megabyte of lone line feeds. The lines
+    // run downwards, so the first one on screen is found by halving.
+    int first = 0;
+    for (int last = layout->lineCount(); first < last;) {
+      const int middle = (first + last) / 2;
+      const QTextLine line = layout->lineAt(middle);
+      if (bounds.top() + line.y() + line.height() < shown.top()) {
+        first = middle + 1;
+      } else {
+        last = middle;
+      }
+    }
+    for (int n = first; n < layout->lineCount(); ++n) {
+      const QTextLine line = layout->lineAt(n);
+      if (bounds.top() + line.y() > shown.bottom()) break;
+      const int end = line.textStart() + line.textLength();
+      for (int pos = line.textStart(); pos < end; ++pos) {
+        if (!IsMark(text[pos])) continue;
+        const qreal left = line.cursorToX(pos);
+        const QRectF cell(bounds.left() + left, bounds.top() + line.y(),
+                          line.cursorToX(pos + 1) - left, line.height());
+        const int document_pos = block.position() + pos;
+        const bool selected =
+            document_pos >= selection.selectionStart() && document_pos < selection.selectionEnd();
+        // Whatever was drawn for the symbol goes; the caret on either edge stays. The mark is
+        // the text's colour with the letters cut out, unlike any glyph's empty box.
+        const QColor paper = colours.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QColor ink = colours.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        painter.fillRect(cell.adjusted(1, 0, -1, 0), paper);
+        const QRectF mark = cell.adjusted(1, 1, -1, -1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawRoundedRect(mark, 2, 2);
+        painter.setPen(paper);
+        painter.drawText(
+            mark, Qt::AlignCenter,
+            text[pos] == QChar(kShownCr) ? QStringLiteral("CR") : QStringLiteral("LF"));
+      }
+    }
+  }
 }
 
 // Entry -> box. Besides the three line-break forms, characters that no code page byte gives

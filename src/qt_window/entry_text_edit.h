@@ -3,10 +3,12 @@
 // CR and lone LF alike into one paragraph break and their plain-text export rewrites some
 // characters:
 //   entry CRLF    <-> a paragraph break in the box (what Enter types)
-//   entry lone CR <-> U+240D (a visible CR symbol)
-//   entry lone LF <-> U+240A (a visible LF symbol)
+//   entry lone CR <-> U+240D (the CR symbol)
+//   entry lone LF <-> U+240A (the LF symbol)
 //   every other character is shown as itself.
-// Neither symbol is in the code page, so the mapping is one-to-one on every entry text.
+// Neither symbol is in the code page, so the mapping is one-to-one on every entry text. Few fonts
+// have glyphs for the two symbols, so the box draws them itself, whatever the font: a small boxed
+// "CR" or "LF" in a space of its own width.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -16,11 +18,14 @@
 
 namespace fenwold {
 
+class LineEndMarks;
+
 class EntryTextEdit : public QPlainTextEdit {
   Q_OBJECT
 
  public:
   explicit EntryTextEdit(QWidget* parent = nullptr);
+  ~EntryTextEdit() override;
 
   // The whole entry text, mapped back from the box.
   std::u16string entryText() const;
@@ -49,13 +54,18 @@ class EntryTextEdit : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // The document position of an entry offset; an offset inside a CRLF goes before the break, or
   // after it when after_break is set.
   int documentPosition(std::int64_t entry_offset, bool after_break) const;
 
+  void PaintLineEndMarks();
+
   bool setting_text_ = false;  // setEntryText() signals the change itself, once
+  LineEndMarks* marks_;
 };
 
 }  // namespace fenwold

@@ -110,6 +110,34 @@ TEST_F(EntryTextEditTest, LineBreaksAndFragileCharactersShowAsDesigned) {
   }
 }
 
+// Few fonts have glyphs for the CR and LF symbols (the test runs with one family only), so the
+// box draws them itself: a lone CR, a lone LF and a character that no font has must all look
+// different.
+TEST_F(EntryTextEditTest, LoneCrAndLfAreDrawnLegiblyWithAnyFont) {
+  box_.setCursorWidth(0);  // no caret in the pictures
+  const auto picture = [this](std::u16string_view text) {
+    box_.setEntryText(std::u16string(text));
+    return box_.viewport()->grab().toImage();
+  };
+  for (const qreal points : {8.0, 14.0}) {
+    SCOPED_TRACE(points);
+    QFont font = box_.font();
+    font.setPointSizeF(points);
+    box_.setFont(font);
+    const QImage cr = picture(u"ab\rcd");
+    const QImage lf = picture(u"ab\ncd");
+    const QImage no_glyph = picture(u"ab\uE000cd");  // a private-use character: an empty box
+    const QImage space = picture(u"ab cd");
+    EXPECT_NE(cr, lf);
+    EXPECT_NE(cr, no_glyph);
+    EXPECT_NE(lf, no_glyph);
+    EXPECT_NE(cr, space);
+  }
+  // Drawing changes nothing of the text.
+  box_.setEntryText(u"ab\rcd\n");
+  ExpectEntry(u"ab\rcd\n");
+}
+
 // Characters that no code page byte gives, arriving by setting or by pasting.
 TEST_F(EntryTextEditTest, CharactersOutsideTheCodePageAreMadeSafe) {
   struct Case {
