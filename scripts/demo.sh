@@ -3,6 +3,12 @@
 # settings folder, so a real installation's settings are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The editor needs a display; say so before spending minutes on a build.
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo.sh: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set);" \
+    "start it in a desktop session" >&2
+  exit 1
+fi
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"

@@ -1,6 +1,10 @@
 // The editor: one window on the archive named in the settings, with the catalogue "List.txt"
 // beside the program.
 //
+// Started without a display (no DISPLAY or WAYLAND_DISPLAY, and no Qt platform chosen with
+// QT_QPA_PLATFORM or -platform), it says so in one line and exits with status 1, where Qt would
+// abort with a page of notes.
+//
 // FENWOLD_SMOKE_TEST=1 runs it unattended, for install checks: every message goes to standard
 // error instead of a box (a question is answered No, so nothing is ever written), and once the
 // window is shown the program prints how many entries it loaded and quits with status 0. A
@@ -9,6 +13,7 @@
 #include <QComboBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "app/editor_help.h"
@@ -19,6 +24,20 @@
 #include "qt_window/qt_common_dialog.h"
 
 namespace {
+
+constexpr const char* kNoDisplayText =
+    "fenwold-config-editor: no display to show the window on (neither DISPLAY nor "
+    "WAYLAND_DISPLAY is set); start it in a desktop session\n";
+
+bool HasDisplayOrPlatform(int argc, char* argv[]) {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) {
+      return true;
+    }
+  }
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 void RunUnattended() {
   fenwold::SetMessageBoxAnswerer([](const std::string& text, fenwold::MsgIcon,
@@ -61,7 +80,12 @@ bool AnsweredFromTheCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Help and version are answered without a display.
   if (AnsweredFromTheCommandLine(argc, argv)) return 0;
+  if (!HasDisplayOrPlatform(argc, argv)) {
+    std::fputs(kNoDisplayText, stderr);
+    return 1;
+  }
   // Qt's start-up prepares everything the controls need.
   QApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();
