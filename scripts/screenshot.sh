@@ -8,7 +8,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
-entry="${2:-Graphics}"
+entry="${2:-Mods (saved on Linux)}"
 output="$repo/docs/screenshot.png"
 
 for program in fenwold-cfg fenwold-editor-screenshot; do

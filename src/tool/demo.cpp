@@ -22,7 +22,7 @@ namespace {
 // Placed so that the patch regions carry some entries whole (A at 0x187A000, B at 0x1870FFF,
 // C at 0x21500000), two of them across the byte that neighbouring blocks share, while others lie
 // outside every region and stay behind when a patch is moved.
-constexpr std::array<DemoEntry, 8> kEntries = {{
+constexpr std::array<DemoEntry, 9> kEntries = {{
     {"About", 0x800,
      "; Fenwold demo archive, made by fenwold-cfg make-demo.\r\n"
      "; Every entry in it is sample text: change anything you like.\r\n"
@@ -105,6 +105,13 @@ constexpr std::array<DemoEntry, 8> kEntries = {{
      "Connection=Broadband\r\n"
      "ServerBrowser=master.fenwold.example\r\n"
      "Chat=1\r\n"},
+    {kLoneLineEndsEntry, 0x1000,
+     "[Mods]\n"
+     "; saved by a Linux editor: these lines end in a lone LF\n"
+     "Enabled=1\n"
+     "Load=BetterMaps,QuietNights\n"
+     "Note=a stray carriage return\rhere\n"
+     "Priority=5\r\n"},
 }};
 
 // A demo archive is all holes but for a few blocks; a real archive of the same length is not.

@@ -14,13 +14,16 @@ inline constexpr const char* kArchiveFileName = "fenwold_pc.gob";
 // The smallest archive that holds every patch region, rounded up to whole 2048-byte sectors.
 inline constexpr std::int64_t kDemoArchiveSize = 0x2152E800;
 
+inline constexpr std::string_view kLoneLineEndsEntry = "Mods (saved on Linux)";
+
 struct DemoEntry {
   std::string_view name;  // UTF-8
   std::int64_t offset;    // 0-based offset of the text in the archive
   std::string_view text;  // UTF-8; every character has a Windows-1252 byte
 };
 
-// The entries in catalogue order; the first one is harmless to edit.
+// The entries in catalogue order; the first one is harmless to edit. All are CRLF text but the
+// last, kLoneLineEndsEntry, whose lines end as a Unix tool leaves them, with one lone CR.
 std::span<const DemoEntry> DemoEntries();
 
 // The catalogue "List.txt" for DemoEntries(): Windows-1252, CRLF lines of "name,position".

@@ -552,11 +552,15 @@ TEST_F(DemoTest, EntriesAreListedAndShown) {
     const std::string raw = RunDemo({"show", "--raw", std::string(entry.name)}, demo_).out;
     ASSERT_GE(raw.size(), 2u);
     EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n");
+    int lone_cr = 0, lone_lf = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\n') {
-        EXPECT_EQ(raw[i - 1], '\r') << "bare line feed at " << i;
-      }
+      if (raw[i] == '\n' && raw[i - 1] != '\r') ++lone_lf;
+      if (raw[i] == '\r' && raw[i + 1] != '\n') ++lone_cr;
     }
+    // One entry shows what lone line ends look like; the others are CRLF text.
+    const bool lone_ends = entry.name == kLoneLineEndsEntry;
+    EXPECT_EQ(lone_cr > 0, lone_ends) << lone_cr;
+    EXPECT_EQ(lone_lf > 0, lone_ends) << lone_lf;
   }
   const std::string catalogue = ReadAll(demo_ + "/List.txt");
   EXPECT_EQ(catalogue.substr(catalogue.size() - 2), "\r\n");
