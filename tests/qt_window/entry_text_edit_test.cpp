@@ -133,9 +133,12 @@ TEST_F(EntryTextEditTest, LoneCrAndLfAreDrawnLegiblyWithAnyFont) {
     EXPECT_NE(lf, no_glyph);
     EXPECT_NE(cr, space);
   }
-  // Drawing changes nothing of the text.
+  // Drawing changes nothing of the text, and does not count as a change of it.
   box_.setEntryText(u"ab\rcd\n");
+  box_.setFont(QFont(box_.font().family(), 11));
+  QCoreApplication::processEvents();
   ExpectEntry(u"ab\rcd\n");
+  EXPECT_FALSE(box_.document()->isModified());
 }
 
 // Characters that no code page byte gives, arriving by setting or by pasting.
