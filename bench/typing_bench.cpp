@@ -35,9 +35,8 @@ void TypingEditor(benchmark::State& state) {
   auto* box = editor.form().findChild<EntryTextEdit*>(QStringLiteral("txtFile"));
   auto* status = editor.form().findChild<QLabel*>(QStringLiteral("lblStatus"));
   // Choosing the entry again after typing asks whether to drop the typed text: yes.
-  SetMessageBoxAnswerer([](const std::string&, MsgIcon, MsgButtons, const std::string&) {
-    return MsgAnswer::Yes;
-  });
+  SetMessageBoxAnswerer(
+      [](const std::string&, MsgIcon, MsgButtons, const std::string&) { return MsgAnswer::Yes; });
   for (auto _ : state) {
     state.PauseTiming();
     editor.SelectLastEntry();  // the entry afresh, the caret at its beginning
