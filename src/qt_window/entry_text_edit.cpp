@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -69,39 +68,76 @@ QFont MarkFont(const QFont& text_font) {
 }  // namespace
 
 // Gives each CR and LF symbol the width of its mark and hides whatever glyph the font has for it
-// (often an empty box), so that the box can paint the mark there.
-class LineEndMarks : public QSyntaxHighlighter {
+// (often an empty box), so that the box can paint the mark there. The formats go straight onto
+// the layouts of the changed paragraphs that hold a mark: a syntax highlighter would make a
+// layout and a format per character for every paragraph, which for a long entry costs as much as
+// taking the text.
+class LineEndMarks : public QObject {
  public:
-  explicit LineEndMarks(QTextDocument* document) : QSyntaxHighlighter(document) {}
+  explicit LineEndMarks(QTextDocument* document) : QObject(document), document_(document) {
+    connect(document, &QTextDocument::contentsChange, this, &LineEndMarks::Reformat);
+  }
+
+  // Whether a paragraph holds a mark, without looking at its text.
+  static bool Holds(const QTextBlock& block) { return block.userState() == kHasMarks; }
 
   // For the box's font: the marks' width, and the spacing that gives the symbols that width.
   void SetTextFont(const QFont& font) {
     const QFontMetricsF letters(MarkFont(font));
-    width_ = std::ceil(std::max(letters.horizontalAdvance(QStringLiteral("CR")),
-                                letters.horizontalAdvance(QStringLiteral("LF"))) +
-                       2 * kMarkPadding + 2);
+    const qreal width = std::ceil(std::max(letters.horizontalAdvance(QStringLiteral("CR")),
+                                           letters.horizontalAdvance(QStringLiteral("LF"))) +
+                                  2 * kMarkPadding + 2);
     const QFontMetricsF text(font);
     const qreal natural =
         std::max(text.horizontalAdvance(QChar(kShownCr)), text.horizontalAdvance(QChar(kShownLf)));
     format_ = QTextCharFormat();
     format_.setForeground(Qt::transparent);
     format_.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    format_.setFontLetterSpacing(width_ - natural);
-    rehighlight();
-  }
-  qreal width() const { return width_; }
-
- protected:
-  void highlightBlock(const QString& text) override {
-    const QChar* const chars = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      if (IsMark(chars[i])) setFormat(static_cast<int>(i), 1, format_);
-    }
+    format_.setFontLetterSpacing(width - natural);
+    Reformat(0, 0, document_->characterCount());
   }
 
  private:
+  void Reformat(int from, int /*removed*/, int added) {
+    if (reformatting_) return;
+    // The whole text replaced (an entry read, select-all and paste) without a mark: no paragraph
+    // needs a format, unless the first, which can outlive the replacing, had some. One search
+    // of the text instead of a visit to each of a long entry's paragraphs.
+    if (from == 0 && added >= document_->characterCount() - 1 &&
+        document_->firstBlock().userState() != kHasMarks) {
+      const QString all = document_->toRawText();
+      if (!all.contains(QChar(kShownCr)) && !all.contains(QChar(kShownLf))) return;
+    }
+    const QTextBlock last = document_->findBlock(from + added);
+    for (QTextBlock block = document_->findBlock(from); block.isValid(); block = block.next()) {
+      Format(block);
+      if (block == last) break;
+    }
+  }
+
+  void Format(QTextBlock block) {
+    const QString text = block.text();
+    QList<QTextLayout::FormatRange> ranges;
+    const QChar* const chars = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (IsMark(chars[i])) ranges.append({static_cast<int>(i), 1, format_});
+    }
+    // Most paragraphs never hold a mark: they are passed over without a layout of their own,
+    // which the box would otherwise make for every paragraph of a long entry at once.
+    if (ranges.isEmpty() && block.userState() != kHasMarks) return;
+    block.setUserState(ranges.isEmpty() ? -1 : kHasMarks);
+    block.layout()->setFormats(ranges);
+    // The layout takes the new formats only when its paragraph is laid out again.
+    reformatting_ = true;
+    document_->markContentsDirty(block.position(), block.length());
+    reformatting_ = false;
+  }
+
+  static constexpr int kHasMarks = 1;  // the paragraph's user state while its layout has formats
+
+  QTextDocument* document_;
   QTextCharFormat format_;
-  qreal width_ = 0;
+  bool reformatting_ = false;
 };
 
 EntryTextEdit::EntryTextEdit(QWidget* parent)
@@ -140,9 +176,9 @@ void EntryTextEdit::PaintLineEndMarks() {
   for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
     const QRectF bounds = blockBoundingGeometry(block).translated(offset);
     if (bounds.top() > shown.bottom()) break;
+    if (!LineEndMarks::Holds(block)) continue;
     const QTextLayout* layout = block.layout();
     const QString text = block.text();
-    if (!text.contains(QChar(kShownCr)) && !text.contains(QChar(kShownLf))) continue;
     // Only the lines on screen: one paragraph can hold a megabyte of lone line feeds. The lines
     // run downwards, so the first one on screen is found by halving.
     int first = 0;

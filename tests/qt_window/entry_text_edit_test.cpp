@@ -133,6 +133,18 @@ TEST_F(EntryTextEditTest, LoneCrAndLfAreDrawnLegiblyWithAnyFont) {
     EXPECT_NE(lf, no_glyph);
     EXPECT_NE(cr, space);
   }
+  // A mark pasted in or taken out by an edit looks as when the text is set so.
+  const QImage plain = picture(u"ab\r\ncd");
+  box_.selectEntryRange(1, 0);
+  box_.replaceSelection(u"\n");
+  const QImage pasted = box_.viewport()->grab().toImage();
+  EXPECT_EQ(pasted, picture(u"a\nb\r\ncd"));
+  box_.setEntryText(u"ab\r\ncd");
+  box_.selectEntryRange(1, 0);
+  box_.replaceSelection(u"\n");
+  box_.undo();
+  EXPECT_EQ(box_.viewport()->grab().toImage(), plain);
+
   // Drawing changes nothing of the text, and does not count as a change of it.
   box_.setEntryText(u"ab\rcd\n");
   box_.setFont(QFont(box_.font().family(), 11));
