@@ -119,10 +119,10 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
     if (now == expected) return true;
     writer.reset();
     wait_cursor_.SetWaitCursor(false);
-    if (messages_.Message("The entry '" + EscapeControls(opened_name_) + "' " +
-                              kChangedOnDiskQuestion + kCrLf + kCrLf +
-                              "Overwrite it with the text in the box?",
-                          MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+    if (messages_.Message(
+            "The entry '" + EscapeControls(opened_name_) + "' " + kChangedOnDiskQuestion + kCrLf +
+                kCrLf + "Overwrite it with the text in the box?",
+            MsgIcon::Critical, MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
       return false;
     }
     wait_cursor_.SetWaitCursor(true);

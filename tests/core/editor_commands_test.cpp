@@ -315,7 +315,7 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
     }
     EXPECT_EQ(view_.log, expected);
     EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(view_.shown[0].open_files, 0);  // asked without holding the archive
     EXPECT_EQ(test::GetBytes(gob_, 100, 20), c.after);
   }
