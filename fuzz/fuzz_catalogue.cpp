@@ -182,7 +182,6 @@ ModelOutcome ReadModel(std::string_view b) {
 struct Reading {
   std::vector<CatalogueRecord> records;
   std::vector<std::string> names;       // list fill: the names as shown
-  fenwold::CatalogueNames packed;       // the same names as the editor's list gets them
   std::vector<std::int32_t> positions;  // lookup: the parsed positions
   std::optional<Error> error;
 };
@@ -217,7 +216,6 @@ Reading Read(std::string_view bytes, bool lookup, const std::vector<std::string_
         }
       } else {
         reading.names.push_back(fenwold::ToUtf8(fenwold::DecodeCp1252(record.name)));
-        reading.packed.AppendCp1252(record.name);
       }
       reading.records.push_back(std::move(record));
     }
@@ -243,10 +241,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading lookup = Read(bytes, true, lines);
 
   Require(list.names.size() == list.records.size(), "the list holds one name per record");
-  Require(list.packed.size() == list.names.size(), "the packed list holds every name");
-  for (std::size_t i = 0; i < list.names.size(); ++i) {
-    Require(list.packed[i] == list.names[i], "a packed name is the name as shown", list.names[i]);
-  }
+  // The names as the editor's list gets them, straight from the catalogue's bytes (a catalogue
+  // with a byte-order mark is read as UTF-8 there, which this model does not do).
+  if (!bytes.starts_with(fenwold::kUtf8Mark)) try {
+      const fenwold::CatalogueNames packed(
+          fenwold::ParseCatalogue(fenwold::ByteBlock::CopyOf(bytes), kFileName, false));
+      Require(!list.error, "the list's names fail where the list fill fails");
+      Require(packed.size() == list.names.size(), "the packed list holds every name");
+      for (std::size_t i = 0; i < list.names.size(); ++i) {
+        Require(packed[i] == list.names[i], "a packed name is the name as shown", list.names[i]);
+      }
+    } catch (const Error& error) {
+      Require(list.error && list.error->description() == error.description(),
+              "the list's names fail as the list fill does", error.description());
+    }
   if (list.error) {
     const int number = list.error->number();
     Require(number == fenwold::kErrInputPastEnd || number == fenwold::kErrInvalidCall,

@@ -47,7 +47,8 @@ Editor::LoadResult Editor::Load() {
     return LoadResult::NoCatalogue;
   }
   try {
-    list_.AddListItems(ReadCatalogueNames(catalogue));
+    // One reading gives the list its names and the selections their index.
+    list_.AddListItems(catalogue_.Load(catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
     messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
@@ -110,7 +111,7 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
     return true;
   }
   // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
-  std::string expected = opened_bytes_.substr(0, *opened_size_);
+  std::string expected(opened_bytes_.data(), *opened_size_);
   std::string now(*opened_size_ + 1, '\0');
   for (bool first = true;; first = false) {
     writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
@@ -138,7 +139,7 @@ bool Editor::HasUnsavedEdits() const {
   if (entry_pos_) {
     const auto length = static_cast<std::size_t>(opened_len_);
     if (!opened_size_ || *opened_size_ < length) return true;
-    base = std::string_view(opened_bytes_).substr(0, length);
+    base = std::string_view(opened_bytes_.data(), length);
   }
   if (box_.EntryLength() != static_cast<std::int64_t>(base.size())) return true;
   const std::u16string text = box_.EntryText();

@@ -10,6 +10,7 @@
 
 #include "commands/common_dialog.h"
 #include "commands/view.h"
+#include "ground/archive.h"
 #include "ground/catalogue.h"
 #include "ground/journal.h"
 
@@ -80,13 +81,14 @@ class Editor {
   std::optional<std::int32_t> entry_pos_;  // lngEntryPos
   std::int32_t opened_len_ = 0;            // lngOpenedLen
 
-  CatalogueLookup catalogue_;  // FindEntryPos, reading the catalogue afresh each time
+  // FillFileList and FindEntryPos: read at start-up, looked up as the file is at each selection.
+  CatalogueLookup catalogue_;
   // The bytes of the last entry read: only their memory outlives a reading, so that opening a
   // long entry again neither allocates nor touches fresh pages.
-  std::string entry_bytes_;
+  ReadBuffer entry_bytes_;
   // The bytes of the open entry as read, the baseline that Save compares the archive with. Their
   // first opened_len_ bytes are also the box's text as last read or saved.
-  std::string opened_bytes_;
+  ReadBuffer opened_bytes_;
   std::optional<std::size_t> opened_size_;  // unset until an entry has been read
   std::string opened_name_;  // the open entry as the list names it, and its place there
   int opened_index_ = -1;

@@ -26,13 +26,21 @@ void CheckGOB(const std::string& gob_path) {
   }
 }
 
-std::string ReadEntry(File& archive, std::int32_t position) {
-  std::string text;
-  text.resize(ReadEntry(archive, position, text).size());
-  return text;
+void ReadBuffer::Grow(std::size_t bytes, std::size_t keep) {
+  if (bytes <= capacity_) return;
+  const std::size_t capacity = std::max(bytes, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> larger(new char[capacity]);  // not cleared: reads fill it
+  if (keep > 0) std::memcpy(larger.get(), data_.get(), keep);
+  data_ = std::move(larger);
+  capacity_ = capacity;
 }
 
-std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer) {
+std::string ReadEntry(File& archive, std::int32_t position) {
+  ReadBuffer buffer;
+  return std::string(ReadEntry(archive, position, buffer));
+}
+
+std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buffer) {
   std::int64_t offset = OffsetOf(archive, position);
   // Read straight into the buffer, in blocks that grow with the entry up to a size that keeps
   // the part read past its zero short, so that a long one takes few reads and is never copied.
@@ -42,7 +50,7 @@ std::string_view ReadEntry(File& archive, std::int32_t position, std::string& bu
   std::size_t have = 0;
   std::size_t chunk = kFirstChunk;
   for (;;) {
-    if (buffer.size() < have + chunk) buffer.resize(have + chunk);
+    buffer.Grow(have + chunk, have);
     char* const block = buffer.data() + have;
     const std::size_t got = archive.ReadAt(offset, block, chunk);
     if (const void* zero = std::memchr(block, 0, got)) {

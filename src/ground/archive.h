@@ -2,7 +2,9 @@
 // entry back in place. Positions are 1-based; the archive's length never changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,9 +22,23 @@ void CheckGOB(const std::string& gob_path);
 // The bytes from a 1-based position up to, not including, the first zero byte; an entry that
 // reaches the end of the archive ends there. Raises kErrBadRecordNumber for a position below 1.
 std::string ReadEntry(File& archive, std::int32_t position);
-// The same read into `buffer`, whose memory is used again and which may end up longer than the
-// entry; the result views the entry's bytes at the buffer's start.
-std::string_view ReadEntry(File& archive, std::int32_t position, std::string& buffer);
+// Memory for entry reads, kept between them: it only ever grows, and is never cleared, since a
+// read writes every byte that is then looked at.
+class ReadBuffer {
+ public:
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  std::size_t capacity() const { return capacity_; }
+  // At least `bytes` long, keeping the first `keep` bytes.
+  void Grow(std::size_t bytes, std::size_t keep);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
+
+// The same read into `buffer`; the result views the entry's bytes at the buffer's start.
+std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buffer);
 
 // Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one journaled write and flushes
 // them. All checks come before the first byte changes: a position below 1 and a write that would

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "ground/codepage.h"
 #include "ground/error.h"
@@ -55,31 +56,8 @@ std::string CataloguePath(const std::string& program_folder) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  ReadWholeFile(path, bytes);
-  return bytes;
-}
-
-void ReadWholeFile(const std::string& path, std::string& bytes) {
   File file(path, File::Mode::Read);
-  ReadWholeFile(file, bytes);
-}
-
-void ReadWholeFile(File& file, std::string& bytes) {
-  // One read of the length the file has now; one byte more notices a file that grew, which is
-  // then read on in blocks to its end.
-  constexpr std::size_t kBlock = 1 << 16;
-  std::size_t want = static_cast<std::size_t>(file.Size()) + 1;
-  std::size_t offset = 0;
-  for (;;) {
-    bytes.resize(offset + want);
-    const std::size_t got =
-        file.ReadAt(static_cast<std::int64_t>(offset), bytes.data() + offset, want);
-    offset += got;
-    if (got < want) break;
-    want = kBlock;
-  }
-  bytes.resize(offset);
+  return std::string(ReadAllBytes(file).view());
 }
 
 CatalogueReader::CatalogueReader(std::string_view bytes, std::string file_name)
@@ -184,39 +162,107 @@ std::int32_t ParsePosition(std::string_view text, int line, const std::string& f
   return value;
 }
 
-void CatalogueNames::AppendCp1252(std::string_view name) {
-  AppendCp1252AsUtf8(text_, name);
-  ends_.push_back(text_.size());
+std::string CatalogueNames::operator[](std::size_t i) const {
+  const std::string_view bytes = Bytes(i);
+  return utf8() ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
+std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
+                                              bool for_lookup) {
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw Error(kErrOutOfMemory,
+                "Out of memory: the catalogue '" + file_name + "' is larger than 4 GB");
+  }
+  auto data = std::make_shared<CatalogueData>();
+  data->bytes = std::move(bytes);
+  std::string_view all = data->bytes.view();
+  if (all.starts_with(kUtf8Mark)) {
+    data->utf8 = true;
+    all.remove_prefix(kUtf8Mark.size());
+  }
+  // Every record takes at least two bytes, a separator and one more, so this many records is
+  // enough for any file. Only the records' pages are ever touched.
+  data->records.reserve(all.size() / 2 + 1);
+  CatalogueReader reader(all, file_name);
+  try {
+    while (!reader.AtEnd()) {
+      const CatalogueFields fields = reader.NextFields();
+      CatalogueData::Record record{
+          static_cast<std::uint32_t>(fields.name.data() - data->bytes.data()),
+          static_cast<std::uint32_t>(fields.name.size()), 0};
+      if (for_lookup && !data->position_error) {
+        try {
+          record.position = ParsePosition(fields.position, fields.line, file_name);
+        } catch (const Error& error) {
+          data->position_error = error;
+        }
+      }
+      data->records.push_back(record);
+    }
+  } catch (const Error&) {
+    if (data->position_error) throw *data->position_error;  // it came first in the file
+    throw;
+  }
+  return data;
 }
 
 CatalogueNames ReadCatalogueNames(const std::string& catalogue_path) {
-  const std::string bytes = ReadWholeFile(catalogue_path);
-  CatalogueReader reader(bytes, catalogue_path);
-  CatalogueNames names;
-  names.ReserveText(bytes.size());  // enough unless many names hold bytes above 0x7F
-  while (!reader.AtEnd()) names.AppendCp1252(reader.NextFields().name);
-  return names;
+  File file(catalogue_path, File::Mode::Read);
+  ByteBlock bytes = ReadAllBytes(file);
+  file.Close();
+  return CatalogueNames(ParseCatalogue(std::move(bytes), catalogue_path, false));
 }
 
 std::vector<std::string> FillFileList(const std::string& catalogue_path) {
   const CatalogueNames names = ReadCatalogueNames(catalogue_path);
   std::vector<std::string> list;
   list.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) list.emplace_back(names[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) list.push_back(names[i]);
   return list;
+}
+
+void ForEachNameLine(const std::string& catalogue_path, char end,
+                     const std::function<void(std::string_view)>& emit) {
+  // Every record is read before anything is given out, so that a malformed catalogue gives
+  // nothing but its error.
+  const CatalogueNames names = ReadCatalogueNames(catalogue_path);
+  constexpr std::size_t kChunk = 1 << 16;
+  std::string chunk;
+  chunk.reserve(kChunk + 1024);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names.utf8()) {
+      chunk.append(names.Bytes(i));
+    } else {
+      AppendCp1252AsUtf8(chunk, names.Bytes(i));
+    }
+    chunk.push_back(end);
+    if (chunk.size() >= kChunk) {
+      emit(chunk);
+      chunk.clear();
+    }
+  }
+  if (!chunk.empty()) emit(chunk);
+}
+
+std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catalogue) {
+  if (utf8_catalogue) return name;
+  try {
+    return EncodeCp1252(FromUtf8(name));
+  } catch (const Error&) {
+    return std::nullopt;  // a name outside the code page matches no record
+  }
 }
 
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
-  // Compare in code-page bytes: decoding is one-to-one, so equal bytes mean equal names.
-  std::optional<std::string> wanted;
-  try {
-    wanted = EncodeCp1252(FromUtf8(name));
-  } catch (const Error&) {
-    // A name outside the code page matches no record, but the file is still read through.
-  }
-  const std::string bytes = ReadWholeFile(catalogue_path);
-  CatalogueReader reader(bytes, catalogue_path);
+  File file(catalogue_path, File::Mode::Read);
+  const ByteBlock bytes = ReadAllBytes(file);
+  file.Close();
+  std::string_view all = bytes.view();
+  const bool utf8 = all.starts_with(kUtf8Mark);
+  if (utf8) all.remove_prefix(kUtf8Mark.size());
+  const std::optional<std::string> wanted = NameBytesFor(name, utf8);
+  CatalogueReader reader(all, catalogue_path);
   std::optional<std::int32_t> result;
   while (!reader.AtEnd()) {
     const CatalogueFields record = reader.NextFields();
@@ -226,40 +272,44 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
   return result;
 }
 
-std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
-                                                  const std::string& name) {
-  std::optional<std::string> wanted;
-  try {
-    wanted = EncodeCp1252(FromUtf8(name));
-  } catch (const Error&) {
-    // A name outside the code page matches no record, but the file is still read through.
+namespace {
+
+// A hash of a name, eight bytes at a time.
+std::uint32_t HashName(std::string_view name) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15;
+  std::uint64_t h = name.size() * kMul;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
   }
-  bool changed = false;
-  {
-    File file(catalogue_path, File::Mode::Read);
-    changed = !parsed_ || catalogue_path != path_ || !HoldsBytes(file, bytes_);
-    if (changed) ReadWholeFile(file, read_);
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (h ^ word) * kMul;
   }
-  if (changed) Parse(catalogue_path);
-  if (!wanted) return std::nullopt;
-  const auto found = positions_.find(*wanted);
-  if (found == positions_.end()) return std::nullopt;
-  return found->second;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
 }
 
-bool CatalogueLookup::HoldsBytes(File& file, std::string_view expected) {
+// True when the open file holds exactly `expected`, found by reading it to its end in blocks that
+// stay in the processor's cache, each compared at once. The read of the last block asks for one
+// byte more, which must find the file's end.
+bool HoldsBytes(File& file, std::string_view expected, std::string& scratch) {
   if (file.Size() != static_cast<std::int64_t>(expected.size())) return false;
-  // Read in blocks that stay in the processor's cache, each compared at once with the bytes it
-  // should hold, rather than copying the whole file out and comparing it afterwards. The read
-  // of the last block asks for one byte more, which must find the file's end.
   constexpr std::size_t kBlock = 1 << 18;
-  scratch_.resize(kBlock + 1);
+  if (scratch.size() < kBlock + 1) scratch.resize(kBlock + 1);
   std::size_t offset = 0;
   for (;;) {
     const std::size_t left = expected.size() - offset;
     const std::size_t want = left > kBlock ? kBlock : left + 1;
-    const std::size_t got = file.ReadAt(static_cast<std::int64_t>(offset), scratch_.data(), want);
-    if (got > left || std::memcmp(scratch_.data(), expected.data() + offset, got) != 0) {
+    const std::size_t got = file.ReadAt(static_cast<std::int64_t>(offset), scratch.data(), want);
+    if (got > left || std::memcmp(scratch.data(), expected.data() + offset, got) != 0) {
       return false;
     }
     offset += got;
@@ -267,19 +317,113 @@ bool CatalogueLookup::HoldsBytes(File& file, std::string_view expected) {
   }
 }
 
-void CatalogueLookup::Parse(const std::string& catalogue_path) {
-  parsed_ = false;
-  positions_.clear();
-  bytes_.swap(read_);
+}  // namespace
+
+CatalogueLookup::CatalogueLookup(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
+
+CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
+  data_.reset();
+  slots_.clear();
   path_ = catalogue_path;
-  CatalogueReader reader(bytes_, catalogue_path);
-  while (!reader.AtEnd()) {
-    const CatalogueFields record = reader.NextFields();
-    // The later record of a name wins.
-    positions_.insert_or_assign(record.name,
-                                ParsePosition(record.position, record.line, catalogue_path));
+  const std::int64_t before = clock_();
+  File file(catalogue_path, File::Mode::Read);
+  const FileStamp stamp = file.Stamp();
+  ByteBlock bytes = ReadAllBytes(file);
+  file.Close();
+  // Positions are read too, so that the selections find the index ready; a bad one is an error
+  // of the lookups, not of the list.
+  std::shared_ptr<CatalogueData> data = ParseCatalogue(std::move(bytes), catalogue_path, true);
+  data_ = data;
+  stamp_ = stamp;
+  read_at_ns_ = before;
+  Index();
+  return CatalogueNames(std::move(data));
+}
+
+std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
+                                                  const std::string& name) {
+  if (!data_ || catalogue_path != path_ || !StillAsRead(catalogue_path)) Read(catalogue_path);
+  if (data_->position_error) throw *data_->position_error;
+  const std::optional<std::string> wanted = NameBytesFor(name, data_->utf8);
+  if (!wanted) return std::nullopt;
+  const std::size_t slot = Slot(*wanted, HashName(*wanted));
+  if (slots_[slot] == 0) return std::nullopt;
+  return data_->records[static_cast<std::uint32_t>(slots_[slot]) - 1].position;
+}
+
+bool CatalogueLookup::StillAsRead(const std::string& catalogue_path) {
+  const std::int64_t now = clock_();
+  const std::optional<FileStamp> stamp = StampOf(catalogue_path);
+  if (!stamp || *stamp != stamp_) return false;
+  if (stamp_.LatestNs() < read_at_ns_ - kRacyWindowNs) return true;
+  // Changed within the window of its reading, a file can look the same and be another: its
+  // bytes decide. Once they have been compared long enough after its last change, the stamp
+  // alone will do.
+  File file(catalogue_path, File::Mode::Read);
+  if (file.Stamp() != stamp_ || !HoldsBytes(file, data_->bytes.view(), scratch_)) return false;
+  read_at_ns_ = now;
+  return true;
+}
+
+void CatalogueLookup::Read(const std::string& catalogue_path) {
+  const std::int64_t before = clock_();
+  File file(catalogue_path, File::Mode::Read);
+  const FileStamp stamp = file.Stamp();
+  if (data_ && catalogue_path == path_ && HoldsBytes(file, data_->bytes.view(), scratch_)) {
+    // Touched, copied over by the same bytes, or read just after a change: the index stands.
+    stamp_ = stamp;
+    read_at_ns_ = before;
+    return;
   }
-  parsed_ = true;
+  data_.reset();
+  slots_.clear();
+  ByteBlock bytes = ReadAllBytes(file);
+  file.Close();
+  std::shared_ptr<CatalogueData> data = ParseCatalogue(std::move(bytes), catalogue_path, true);
+  path_ = catalogue_path;
+  data_ = std::move(data);
+  stamp_ = stamp;
+  read_at_ns_ = before;
+  Index();
+}
+
+std::size_t CatalogueLookup::Slot(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t held = slots_[slot];
+    if (held == 0) return slot;
+    if (static_cast<std::uint32_t>(held >> 32) == hash &&
+        data_->NameBytes(static_cast<std::uint32_t>(held) - 1) == name) {
+      return slot;
+    }
+  }
+}
+
+void CatalogueLookup::Index() {
+  const std::size_t records = data_->records.size();
+  // At most two slots in three taken, with the count known: the table never grows.
+  std::size_t size = 16;
+  while (size < records + records / 2 + 1) size *= 2;
+  slots_.assign(size, 0);
+  // The table is larger than the processor's caches for a big catalogue, so each record's slot
+  // is fetched a few records ahead of its turn.
+  constexpr std::size_t kAhead = 8;
+  std::uint32_t hashes[kAhead];
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < records + kAhead; ++i) {
+    if (i >= kAhead) {
+      const std::size_t record = i - kAhead;
+      const std::uint32_t hash = hashes[record % kAhead];
+      // The later record of a name takes the slot of an earlier one.
+      slots_[Slot(data_->NameBytes(record), hash)] =
+          (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(record + 1);
+    }
+    if (i < records) {
+      const std::uint32_t hash = HashName(data_->NameBytes(i));
+      hashes[i % kAhead] = hash;
+      __builtin_prefetch(&slots_[hash & mask], 1);
+    }
+  }
 }
 
 }  // namespace fenwold

@@ -1,14 +1,16 @@
 // The entry catalogue "List.txt": comma-delimited records of an entry name and a 1-based archive
-// position, read with the classic sequential-input rules. Each use reads the file afresh.
+// position, read with the classic sequential-input rules.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "ground/error.h"
 #include "ground/file.h"
 
 namespace fenwold {
@@ -60,63 +62,116 @@ class CatalogueReader {
 std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name);
 std::int32_t ParsePosition(std::string_view position, int line, const std::string& file_name);
 
-// Names as UTF-8 in one buffer: 100k of them are a few allocations, not 100k.
-class CatalogueNames {
- public:
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
-  std::string_view operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
-  }
-  void AppendCp1252(std::string_view name);  // converted to UTF-8
-  void ReserveText(std::size_t bytes) { text_.reserve(bytes); }
+// A UTF-8 byte-order mark. A catalogue that starts with one (as some editors save it) is read
+// as UTF-8 with the mark skipped; any other is read in the code page.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
- private:
-  std::string text_;               // the names back to back
-  std::vector<std::size_t> ends_;  // where each one ends in text_
+// The catalogue as read once: its bytes in one block, and each record as the place of its name in
+// them and its position. Shared by the list, which shows the names, and the lookup.
+struct CatalogueData {
+  struct Record {
+    std::uint32_t name_offset;  // into bytes
+    std::uint32_t name_size;
+    std::int32_t position;  // 0 for a position that is not a number (see position_error)
+  };
+  ByteBlock bytes;
+  std::vector<Record> records;
+  bool utf8 = false;                    // the bytes began with kUtf8Mark
+  std::optional<Error> position_error;  // the first position that is not a 32-bit integer
+
+  std::string_view NameBytes(std::size_t i) const {
+    return std::string_view(bytes.data() + records[i].name_offset, records[i].name_size);
+  }
 };
 
-// Every record's name in file order, as UTF-8 (the position is not looked at).
+// The names of a catalogue in file order, straight from its bytes: no string is made per name.
+// Copies share the bytes.
+class CatalogueNames {
+ public:
+  CatalogueNames() = default;
+  explicit CatalogueNames(std::shared_ptr<const CatalogueData> data) : data_(std::move(data)) {}
+
+  std::size_t size() const { return data_ ? data_->records.size() : 0; }
+  bool empty() const { return size() == 0; }
+  // The name as UTF-8.
+  std::string operator[](std::size_t i) const;
+  // The name's bytes as the file holds them: in the code page, or UTF-8 when utf8().
+  std::string_view Bytes(std::size_t i) const { return data_->NameBytes(i); }
+  bool utf8() const { return data_ && data_->utf8; }
+
+ private:
+  std::shared_ptr<const CatalogueData> data_;
+};
+
+// Reads the records of catalogue bytes (a leading byte-order mark skipped). Raises the reader's
+// errors for a record that cannot be read; a position that is not a 32-bit integer is kept in
+// position_error instead, since the list fill does not look at positions.
+// `for_lookup` reads every position, as the lookup does, and of a bad position followed by an
+// unreadable record raises the first in file order, as a scan would.
+std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
+                                              bool for_lookup);
+
+// Every record's name in file order (the position is not looked at).
 CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
-// The same as separate strings.
+// The same as separate UTF-8 strings.
 std::vector<std::string> FillFileList(const std::string& catalogue_path);
 
+// Calls `emit` with each record's name as UTF-8 (pieces of it, in order), then with `end`, reading
+// the catalogue once and making no string per name: what `list` prints.
+void ForEachNameLine(const std::string& catalogue_path, char end,
+                     const std::function<void(std::string_view)>& emit);
+
+// The whole file as bytes; raises the file layer's errors.
+std::string ReadWholeFile(const std::string& path);
+
+// The bytes that a name (UTF-8) has in a catalogue of the given kind; none when the name cannot
+// be in it (a character outside the code page). Decoding is one-to-one, so equal bytes mean equal
+// names.
+std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catalogue);
+
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
-// record's position is read as a 32-bit integer, so a malformed one anywhere is an error.
+// record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
+// of the file: nothing of it is kept.
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 
-// FindEntryPos for repeated lookups, with the same results and errors. Each lookup reads the
-// catalogue afresh; when the bytes read are exactly those of the previous successful lookup, the
-// records parsed then answer it, instead of parsing the same bytes again. The editor looks up a
-// catalogue of up to a hundred thousand records on every selection.
+// The editor's catalogue: read whole once at start-up, where the names for the list and a name ->
+// position index come from the same reading, then looked up on every selection with the results
+// and errors of FindEntryPos on the file as it is then. A lookup takes the file's stamp (its
+// identity, size and times) and reads the file again only when the stamp differs from the one of
+// the last reading. A file whose times are too close to when it was read could change again
+// within the same clock tick without changing its stamp, so its content is compared with the
+// bytes read before, until the stamp is old enough to be trusted (as git treats "racily clean"
+// index entries).
 class CatalogueLookup {
  public:
-  CatalogueLookup() = default;
-  // The parsed names point into bytes_, so the object stays where it is.
-  CatalogueLookup(const CatalogueLookup&) = delete;
-  CatalogueLookup& operator=(const CatalogueLookup&) = delete;
+  // The clock gives the wall-clock time in nanoseconds; tests may move it.
+  explicit CatalogueLookup(std::function<std::int64_t()> clock = WallClockNs);
 
+  // The start-up reading: the names for the list. Raises the reader's errors (not those of
+  // positions, which the list does not look at).
+  CatalogueNames Load(const std::string& catalogue_path);
   std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name);
 
+  // How close to its reading a file's time must be for its stamp to be distrusted: more than
+  // the coarsest file-time granularity in use (two seconds on FAT) and the kernel's clock tick.
+  static constexpr std::int64_t kRacyWindowNs = 3'000'000'000;
+
  private:
-  void Parse(const std::string& catalogue_path);
-  // True when the open file holds exactly `expected`, found by reading it to its end.
-  bool HoldsBytes(File& file, std::string_view expected);
+  void Read(const std::string& catalogue_path);
+  bool StillAsRead(const std::string& catalogue_path);
+  void Index();
+  std::size_t Slot(std::string_view name, std::uint32_t hash) const;
 
-  bool parsed_ = false;  // bytes_ and positions_ belong to path_
+  std::function<std::int64_t()> clock_;
   std::string path_;
-  std::string bytes_;    // the catalogue as last parsed
-  std::string read_;     // the latest reading, kept so that its memory is reused
-  std::string scratch_;  // one block of a reading that is compared with bytes_
-  std::unordered_map<std::string_view, std::int32_t> positions_;  // name -> last record's
+  std::shared_ptr<const CatalogueData> data_;  // none until a reading succeeds
+  FileStamp stamp_;                            // of the file as data_ was read
+  std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
+  // Open addressing, sized up front for the record count: each slot holds a name's hash in its
+  // high half and 1 + the index of the last record of that name in its low half; 0 is empty.
+  std::vector<std::uint64_t> slots_;
+  std::string scratch_;  // one block of a reading compared with data_
 };
-
-// The whole file as bytes, read in large blocks; raises the file layer's errors. The second form
-// reads into `bytes`, reusing its memory.
-std::string ReadWholeFile(const std::string& path);
-void ReadWholeFile(const std::string& path, std::string& bytes);
-void ReadWholeFile(File& file, std::string& bytes);  // from the start of an open file
 
 }  // namespace fenwold

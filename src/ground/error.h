@@ -10,8 +10,9 @@ namespace fenwold {
 // Error numbers. The low numbers follow the classic run-time error numbers that players and
 // modders know from the original tool's messages; the 19xx numbers are this program's own.
 enum ErrorNumber : int {
-  kErrInvalidCall = 5,    // invalid procedure call or argument
-  kErrOverflow = 6,       // a character has no byte in the code page
+  kErrInvalidCall = 5,  // invalid procedure call or argument
+  kErrOverflow = 6,     // a character has no byte in the code page
+  kErrOutOfMemory = 7,
   kErrTypeMismatch = 13,  // a catalogue position that is not a 32-bit integer
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fenwold {
 
@@ -61,6 +63,27 @@ std::string UserStateFolder();
 // This process's id, for messages that name who holds a lock.
 long CurrentProcessId();
 
+// What tells, without reading it, whether a file may have changed: its identity (device and
+// file number), its size, and its modification and change times in nanoseconds. Any write, a
+// truncation, a rename over it, a change of its permissions moves at least one of them.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file_number = 0;  // the inode, or the file index on Windows
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+  // The later of the two times.
+  std::int64_t LatestNs() const { return modified_ns > changed_ns ? modified_ns : changed_ns; }
+};
+
+// The stamp of the file a path names (links followed); none when it cannot be taken, in which
+// case opening the file is what reports why.
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// The wall-clock time in nanoseconds on the clock that file times are taken from.
+std::int64_t WallClockNs();
+
 class File {
  public:
   enum class Mode {
@@ -77,6 +100,7 @@ class File {
 
   const std::string& path() const { return path_; }
   std::int64_t Size() const;
+  FileStamp Stamp() const;
 
   // Reads up to n bytes at a 0-based offset; returns how many were read (fewer only at the end).
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t n);
@@ -103,6 +127,27 @@ class File {
   std::string path_;
   int fd_ = -1;
 };
+
+// Bytes read from a file into memory that is not cleared first: what the file holds is the only
+// thing ever written into it.
+class ByteBlock {
+ public:
+  ByteBlock() = default;
+  static ByteBlock CopyOf(std::string_view bytes);
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  friend ByteBlock ReadAllBytes(File& file);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// The whole of an open file from its start, read in one call of the length it has now (then on
+// in blocks if it grew meanwhile).
+ByteBlock ReadAllBytes(File& file);
 
 // A new file that takes the place of `target` only when it is complete: it is written as a
 // temporary file in the target's folder, flushed, and renamed over the target by Commit(), which

@@ -1,6 +1,4 @@
 // The file layer on POSIX systems.
-#include "ground/file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,9 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "ground/error.h"
+#include "ground/file.h"
 
 namespace fenwold {
 namespace {
@@ -29,7 +30,33 @@ void CheckFault(FileOp op, const std::string& path, const char* what) {
   if (Hook() && Hook()(op, path)) ThrowSystemError(FaultErrno(), what, path);
 }
 
+std::int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.file_number = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified_ns = Nanoseconds(st.st_mtim);
+  stamp.changed_ns = Nanoseconds(st.st_ctim);
+  return stamp;
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return StampFrom(st);
+}
+
+std::int64_t WallClockNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
 
 void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
 
@@ -112,6 +139,12 @@ std::int64_t File::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the length of", path_);
   return static_cast<std::int64_t>(st.st_size);
+}
+
+FileStamp File::Stamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the length of", path_);
+  return StampFrom(st);
 }
 
 std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {

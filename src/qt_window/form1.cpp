@@ -7,15 +7,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStringListModel>
 #include <QStyle>
 #include <cmath>
 
 #include "qt_window/caption_button.h"
+#include "qt_window/catalogue_list_model.h"
 #include "qt_window/entry_text_edit.h"
 #include "qt_window/font_color_dialog.h"
 #include "qt_window/message_box.h"
@@ -136,9 +137,12 @@ void Form1::BuildControls() {
   named(cboFileList_, "cboFileList");
   cboFileList_->setEditable(false);
   cboFileList_->setInsertPolicy(QComboBox::InsertAtBottom);
-  // A catalogue can hold a hundred thousand names: a plain list of strings holds them in one
-  // block, where the default model makes an item object with its own allocations for each.
-  cboFileList_->setModel(new QStringListModel(cboFileList_));
+  // A catalogue can hold a million names: the list's model serves them from the catalogue's own
+  // bytes, where the default model makes an item object with its own allocations for each, and
+  // its rows all have one height, so the drop-down never measures them one by one.
+  list_model_ = new CatalogueListModel(cboFileList_);
+  cboFileList_->setModel(list_model_);
+  if (auto* rows = qobject_cast<QListView*>(cboFileList_->view())) rows->setUniformItemSizes(true);
   Place(cboFileList_, {600, 240, 3495, 315});
   cboFileList_->installEventFilter(this);
   Label2_->setBuddy(cboFileList_);
@@ -381,23 +385,13 @@ void Form1::SetEntryBold(bool bold) {
 }
 
 void Form1::AddListItems(const CatalogueNames& names) {
-  auto* model = static_cast<QStringListModel*>(cboFileList_->model());
-  QStringList items = model->stringList();
-  items.reserve(items.size() + static_cast<qsizetype>(names.size()));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string_view name = names[i];
-    items.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-  }
   // A combo box selects its first item by itself; the list must start with none selected.
   const int selected = cboFileList_->currentIndex();
-  model->setStringList(items);
+  list_model_->Append(names);
   cboFileList_->setCurrentIndex(selected);
 }
 
-std::string Form1::ListText() const {
-  if (cboFileList_->currentIndex() < 0) return {};
-  return cboFileList_->currentText().toStdString();
-}
+std::string Form1::ListText() const { return list_model_->Utf8(cboFileList_->currentIndex()); }
 
 int Form1::ListIndex() const { return cboFileList_->currentIndex(); }
 

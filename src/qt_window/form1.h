@@ -22,6 +22,7 @@ class QPushButton;
 namespace fenwold {
 
 class CaptionButton;
+class CatalogueListModel;
 class EntryTextEdit;
 
 inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
@@ -109,6 +110,7 @@ class Form1 : public QWidget, public EditorView {
   EntryTextEdit* txtFile_ = nullptr;
   QLabel* Label2_ = nullptr;
   QComboBox* cboFileList_ = nullptr;
+  CatalogueListModel* list_model_ = nullptr;  // cboFileList_'s
   CaptionButton* cmdSave_ = nullptr;
   CaptionButton* cmdCopy_ = nullptr;
   CaptionButton* cmdPaste_ = nullptr;

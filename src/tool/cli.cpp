@@ -223,7 +223,7 @@ std::string EntryBytes(const std::string& input, bool raw) {
 
 void RunList(Session& s) {
   const char end = s.Flag("--null") ? '\0' : '\n';
-  for (const std::string& name : FillFileList(RequireCatalogue(s))) s.out << name << end;
+  ForEachNameLine(RequireCatalogue(s), end, [&s](std::string_view lines) { Emit(s.out, lines); });
 }
 
 void RunShow(Session& s) {
@@ -239,9 +239,11 @@ void RunShow(Session& s) {
                                         Quoted(gob) + " (" + std::to_string(archive.Size()) +
                                         " bytes): the catalogue does not belong to this archive");
   }
-  const std::string bytes = ReadEntry(archive, position);
+  ReadBuffer buffer;
+  const std::string_view bytes = ReadEntry(archive, position, buffer);
   archive.Close();
-  Emit(s.out, s.Flag("--raw") ? bytes : Cp1252ToUtf8(bytes));
+  if (s.Flag("--raw")) return Emit(s.out, bytes);
+  Emit(s.out, Cp1252ToUtf8(bytes));
 }
 
 // Every LF that does not end a CRLF becomes CRLF.

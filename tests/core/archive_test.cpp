@@ -105,7 +105,7 @@ TEST_F(Archive, LongEntryReadsAcrossChunks) {
   // One buffer for a long entry, then shorter ones: each view holds its entry and nothing of
   // the bytes read before.
   File f(gob_, File::Mode::Read);
-  std::string buffer;
+  ReadBuffer buffer;
   EXPECT_EQ(ReadEntry(f, 11, buffer), big);
   EXPECT_EQ(ReadEntry(f, 11 + 997 * 3, buffer), big.substr(997 * 3));
   EXPECT_EQ(ReadEntry(f, 999997, buffer), "tail");
