@@ -1,6 +1,8 @@
 #include "ground/catalogue.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -93,10 +95,16 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
   CatalogueLookup lookup;
   for (const auto& c : cases) {
     Write(c.bytes);
-    // The lookup with memory reports the record every time, not only when it first parses it.
-    const std::function<void()> finds[] = {[&] { FindEntryPos(path_, "a"); },
-                                           [&] { lookup.Find(path_, "a"); },
-                                           [&] { lookup.Find(path_, "a"); }};
+    // The lookup with memory reports the record every time, not only when it first parses it;
+    // one loaded at start-up, whose list fill passed over a bad position, reports it at its
+    // first lookup.
+    CatalogueLookup loaded;
+    if (!c.in_list) {
+      EXPECT_NO_THROW(loaded.Load(path_)) << c.bytes;
+    }
+    const std::function<void()> finds[] = {
+        [&] { FindEntryPos(path_, "a"); }, [&] { lookup.Find(path_, "a"); },
+        [&] { lookup.Find(path_, "a"); }, [&] { loaded.Find(path_, "a"); }};
     for (const auto& find : finds) {
       try {
         find();
@@ -180,6 +188,118 @@ TEST_F(Catalogue, RepeatedLookupsOfALongCatalogueSeeAChangeInAnyBlock) {
   SetFaultHook(nullptr);
   EXPECT_EQ(lookup.Find(path_, "Last"), 5);
   EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// Some editors save UTF-8 with a byte-order mark: such a file is read as UTF-8, the mark skipped,
+// by the list fill and by both lookups alike; the mark anywhere else is text like any other.
+TEST_F(Catalogue, AByteOrderMarkMakesTheFileUtf8) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    Names names;
+  } cases[] = {
+      {mark + "About,1\r\ncaf\xC3\xA9,2\r\n\"a, \xE2\x82\xAC\",3\r\n",
+       {"About", "caf\xC3\xA9", "a, \xE2\x82\xAC"}},
+      {mark + "  \"About\" ,4\r\n", {"About"}},
+      {mark, {}},
+      {"About,5\r\n" + mark + "x,6\r\n",
+       {"About", "\xC3\xAF\xC2\xBB\xC2\xBFx"}},        // not at the start
+      {"caf\xC3\xA9,7\r\n", {"caf\xC3\x83\xC2\xA9"}},  // no mark: the code page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Write(c.bytes);
+    EXPECT_EQ(FillFileList(path_), c.names);
+    CatalogueLookup loaded;
+    EXPECT_EQ(loaded.Load(path_).size(), c.names.size());
+    CatalogueLookup fresh;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const std::optional<std::int32_t> position = FindEntryPos(path_, c.names[i]);
+      EXPECT_TRUE(position) << c.names[i];
+      EXPECT_EQ(loaded.Find(path_, c.names[i]), position);
+      EXPECT_EQ(fresh.Find(path_, c.names[i]), position);
+    }
+    EXPECT_EQ(FindEntryPos(path_,
+                           "\xEF\xBB\xBF"
+                           "About"),
+              std::nullopt);
+  }
+  Write(mark + "a,1\r\nb,x\r\n");  // errors still name the line, counted as before
+  try {
+    FindEntryPos(path_, "a");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("at line 2"), std::string::npos) << e.description();
+  }
+}
+
+// A lookup reads the file again only when its stamp changed; a stamp taken too close to a change
+// is not trusted until the bytes have been compared. The clock is moved so that the file's own
+// times are either long past or within that window.
+TEST_F(Catalogue, LookupsTrustAnOldStampAndCompareARecentOne) {
+  std::int64_t now = WallClockNs() + 10 * CatalogueLookup::kRacyWindowNs;
+  CatalogueLookup lookup([&] { return now; });
+  Write("a,1\r\nb,2\r\n");
+  lookup.Load(path_);
+  int reads = 0;
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Read && path == path_) ++reads;
+    return false;
+  });
+  EXPECT_EQ(lookup.Find(path_, "b"), 2);
+  EXPECT_EQ(lookup.Find(path_, "b"), 2);
+  EXPECT_EQ(reads, 0);  // an old stamp that has not changed: nothing read
+
+  // The same length, the modification time put back: the change time still tells.
+  const std::optional<FileStamp> before = StampOf(path_);
+  ASSERT_TRUE(before);
+  Write("a,1\r\nb,3\r\n");
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(before->modified_ns / 1000000000),
+                                     static_cast<long>(before->modified_ns % 1000000000)}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  EXPECT_EQ(lookup.Find(path_, "b"), 3);
+  EXPECT_GT(reads, 0);
+
+  // Replaced by a rename: another file at the same path.
+  test::WriteAll(dir_.File("new.txt"), "a,1\r\nb,4\r\n");
+  std::filesystem::rename(dir_.File("new.txt"), path_);
+  EXPECT_EQ(lookup.Find(path_, "b"), 4);
+
+  // Within the window of its reading, the bytes are compared at every lookup, and once more
+  // after the window has passed; from then on the stamp alone answers.
+  now = WallClockNs();
+  Write("a,1\r\nb,5\r\n");
+  EXPECT_EQ(lookup.Find(path_, "b"), 5);
+  reads = 0;
+  EXPECT_EQ(lookup.Find(path_, "b"), 5);
+  EXPECT_GT(reads, 0);
+  now += 2 * CatalogueLookup::kRacyWindowNs;
+  EXPECT_EQ(lookup.Find(path_, "b"), 5);
+  reads = 0;
+  EXPECT_EQ(lookup.Find(path_, "b"), 5);
+  EXPECT_EQ(reads, 0);
+
+  std::filesystem::remove(path_);
+  EXPECT_THROW(lookup.Find(path_, "b"), Error);
+  SetFaultHook(nullptr);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// The index built at start-up: many names, duplicates, names that share a hash bucket.
+TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i)
+    bytes += "n" + std::to_string(i % 3000) + "," + std::to_string(i + 1) + "\r\n";
+  bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
+  Write(bytes);
+  CatalogueLookup lookup;
+  ASSERT_EQ(lookup.Load(path_).size(), 5002u);
+  for (const std::string name : {"n0", "n1999", "n2999", "n3000", "", "n"}) {
+    EXPECT_EQ(lookup.Find(path_, name), FindEntryPos(path_, name)) << name;
+  }
+  EXPECT_EQ(lookup.Find(path_, "n5"), 3006);
+  EXPECT_EQ(lookup.Find(path_, ""), 10);
 }
 
 TEST_F(Catalogue, BoundaryPositionsAndMissingFile) {

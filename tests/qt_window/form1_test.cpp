@@ -224,6 +224,28 @@ TEST_F(Form1Test, SelectingAnEntryShowsItsTextAndCounts) {
   EXPECT_TRUE(catcher_.messages().empty());
 }
 
+// The list shows each name's characters, whether the catalogue is in the code page or in UTF-8
+// with a byte-order mark, and a name selected finds its record.
+TEST_F(Form1Test, TheListShowsTheNamesOfEitherEncodingAndFindsThem) {
+  const std::string catalogues[] = {
+      "\x80uro,1001\r\n\"Caf\xE9, ol\xE9\",2001\r\n",
+      "\xEF\xBB\xBF\xE2\x82\xACuro,1001\r\n\"Caf\xC3\xA9, ol\xC3\xA9\",2001\r\n",
+  };
+  for (const std::string& catalogue : catalogues) {
+    SCOPED_TRACE(catalogue);
+    WriteAll(dir_.File("List.txt"), catalogue);
+    Open();
+    ASSERT_EQ(List()->count(), 2);
+    EXPECT_EQ(List()->itemText(0), QString::fromUtf8("\xE2\x82\xACuro"));
+    EXPECT_EQ(List()->itemText(1), QString::fromUtf8("Caf\xC3\xA9, ol\xC3\xA9"));
+    EXPECT_EQ(List()->currentIndex(), -1);
+    List()->setFocus();
+    Select(1);
+    EXPECT_EQ(Box()->entryText(), Text(kBeta.text));
+    EXPECT_TRUE(catcher_.messages().empty());
+  }
+}
+
 TEST_F(Form1Test, AWheelOverTheListSelectsOnlyWhenTheListHasTheFocus) {
   Open();
   Select(1);

@@ -100,6 +100,18 @@ TEST_F(EntryTest, ListPrintsNamesInFileOrderAsUtf8WithoutNeedingAnArchive) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(EntryTest, AUtf8CatalogueWithAByteOrderMarkIsListedAndFoundWithoutTheMark) {
+  PutBytes(gob_, 9, std::string("about\0caf\xE9\0", 11));
+  WriteAll(catalogue_,
+           "\xEF\xBB\xBF"
+           "About,10\r\nCaf\xC3\xA9,16\r\n");
+  const Outcome list = Run({"list"});
+  EXPECT_EQ(list.status, kExitSuccess) << list.err;
+  EXPECT_EQ(list.out, "About\nCaf\xC3\xA9\n");
+  EXPECT_EQ(RunOn({"show", "About"}).out, "about");
+  EXPECT_EQ(RunOn({"show", "Caf\xC3\xA9"}).out, "caf\xC3\xA9");
+}
+
 TEST_F(EntryTest, ShowConvertsEachByteThroughTheCodePage) {
   const struct {
     unsigned char byte;
