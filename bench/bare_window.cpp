@@ -4,17 +4,21 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "bench_fixture.h"
+#include "ground/catalogue.h"
+#include "ground/file.h"
+#include "qt_window/catalogue_list_model.h"
 #include "qt_window/form1.h"
 
 namespace fenwold::bench {
 
 // Form1's opening size and places, in pixels.
-BareWindow::BareWindow(const QStringList& names, const QString& text) {
+BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
   resize(532, 422);
 
   text_box_ = new QPlainTextEdit(this);
@@ -24,7 +28,10 @@ BareWindow::BareWindow(const QStringList& names, const QString& text) {
   (new QLabel(QStringLiteral("List :"), this))->setGeometry(8, 16, 25, 17);
   list_ = new QComboBox(this);
   list_->setGeometry(40, 16, 233, 21);
-  list_->addItems(names);
+  auto* model = new CatalogueListModel(list_);
+  list_->setModel(model);
+  if (auto* rows = qobject_cast<QListView*>(list_->view())) rows->setUniformItemSizes(true);
+  model->Append(names);
   list_->setCurrentIndex(-1);
 
   const int button_left[] = {280, 328, 368, 424, 472};
@@ -54,10 +61,13 @@ LoadedEditor::LoadedEditor(const std::string& program_folder, const std::string&
 }
 
 void LoadedEditor::SelectLastEntry() {
+  SelectRow(form_.findChild<QComboBox*>(QStringLiteral("cboFileList"))->count() - 1);
+}
+
+void LoadedEditor::SelectRow(int row) {
   auto* list = form_.findChild<QComboBox*>(QStringLiteral("cboFileList"));
-  const int last = list->count() - 1;
-  list->setCurrentIndex(last);
-  emit list->activated(last);
+  list->setCurrentIndex(row);
+  emit list->activated(row);
   QCoreApplication::processEvents();
 }
 
@@ -87,11 +97,11 @@ void ShowAndLayOut(QWidget& window) {
   QCoreApplication::processEvents();
 }
 
-QStringList ToQStringList(const std::vector<std::string>& names) {
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(names.size()));
-  for (const std::string& name : names) list.append(QString::fromStdString(name));
-  return list;
+CatalogueNames ReadNamesForTheList(const std::string& catalogue_path) {
+  File file(catalogue_path, File::Mode::Read);
+  ByteBlock bytes = ReadAllBytes(file);
+  file.Close();
+  return CatalogueNames(ParseCatalogue(std::move(bytes), catalogue_path, false));
 }
 
 }  // namespace fenwold::bench

@@ -21,8 +21,8 @@ namespace fenwold::bench {
 
 class BareWindow : public QWidget {
  public:
-  // The list gets `names` in one addItems call; the text box holds `text`.
-  BareWindow(const QStringList& names, const QString& text);
+  // The list shows `names` through the editor's own list model; the text box holds `text`.
+  BareWindow(const CatalogueNames& names, const QString& text);
 
   QPlainTextEdit* text_box() const { return text_box_; }
   QComboBox* list() const { return list_; }
@@ -40,9 +40,10 @@ class LoadedEditor {
   LoadedEditor(const std::string& program_folder, const std::string& archive);
   bool loaded() const { return loaded_; }
   Form1& form() { return form_; }
-  // Selects the catalogue's last entry as the user would and lets the window lay it out and
-  // paint it.
+  // Selects the catalogue's last entry (or a given row) as the user would and lets the window
+  // lay it out and paint it.
   void SelectLastEntry();
+  void SelectRow(int row);
 
  private:
   test::MemorySettings settings_;
@@ -63,7 +64,8 @@ QString PlainBoxText(std::string_view entry);
 // paint has been handled.
 void ShowAndLayOut(QWidget& window);
 
-// Names as Qt strings, for building the floor outside the measured time.
-QStringList ToQStringList(const std::vector<std::string>& names);
+// What a program showing the list must do with List.txt: read it and find each record's name,
+// with the catalogue reader (the fastest this project knows), nothing else.
+CatalogueNames ReadNamesForTheList(const std::string& catalogue_path);
 
 }  // namespace fenwold::bench

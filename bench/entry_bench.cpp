@@ -1,9 +1,9 @@
-// Entry open: choosing the last of 100k catalogue records, whose entry is 1 MB long, through the
-// real window and through the core with an in-memory view, against reading the catalogue and
-// the entry bytes once.
+// Selections. Through the core with an in-memory view: the first selection after start-up and
+// later ones, on catalogues of 1k to 1M records (a 1 KB entry), and later ones of entries of
+// 1 KB to 8 MB on the 1M-record catalogue, against reading and decoding the entry alone. Through
+// the window: the 1 MB entry on the 100k-record catalogue against a bare QPlainTextEdit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,65 +15,148 @@
 #include "bare_window.h"
 #include "bench_fixture.h"
 #include "commands/editor.h"
+#include "ground/codepage.h"
 #include "qt_window/form1.h"
 
 namespace fenwold::bench {
 namespace {
 
-// The least a view can do: the text kept as it comes, the list as a vector.
-class MemoryView : public EditorView {
- public:
-  Editor* editor = nullptr;
-  std::u16string text;
-  std::vector<std::string> items;
-  int index = -1;
-  std::string status;
-  int messages = 0;
+constexpr std::size_t kSmallEntry = 1000;
+constexpr int kLargestCatalogue = 1000000;
 
-  MsgAnswer Message(const std::string&, MsgIcon, MsgButtons, const std::string&) override {
-    ++messages;
-    return MsgAnswer::Ok;
+std::string OpenedStatus(std::size_t bytes) {
+  return std::to_string(bytes) + " / " + std::to_string(bytes);
+}
+
+// The editor as the window holds it, with the in-memory view, loaded.
+struct CoreEditor {
+  test::MemorySettings settings;
+  test::ScriptedDialogs backend;
+  CommonDialog dialog{backend};
+  MemoryView view;
+  Editor editor;
+  bool loaded = false;
+
+  CoreEditor(const Fixture& fixture, std::size_t entry)
+      : settings(fixture.archive), editor(RolesOf(view), settings, dialog, fixture.folder) {
+    view.editor = &editor;
+    loaded = editor.Load() == Editor::LoadResult::Ok;
+    view.index = fixture.RowOfEntry(entry);
   }
-  void SetWaitCursor(bool) override {}
-  std::u16string EntryText() const override { return text; }
-  std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
-  void SetEntryText(std::u16string t) override {
-    text = std::move(t);
-    editor->RefreshStatus();
+  bool Opened(std::size_t entry) const {
+    return view.messages == 0 && view.status == OpenedStatus(entry);
   }
-  void SelectEntryText(std::int64_t, std::int64_t) override {}
-  void FocusEntryText() override {}
-  bool EntryModified() const override { return false; }
-  void ClearEntryModified() override {}
-  void SetEntryFontSize(float) override {}
-  void SetEntryFontName(const std::string&) override {}
-  void SetEntryColor(std::uint32_t) override {}
-  void SetEntryItalic(bool) override {}
-  void SetEntryBold(bool) override {}
-  void AddListItems(const CatalogueNames& names) override {
-    for (std::size_t i = 0; i < names.size(); ++i) items.emplace_back(names[i]);
-  }
-  std::string ListText() const override { return index < 0 ? "" : items[index]; }
-  int ListIndex() const override { return index; }
-  void SetListIndex(int i) override { index = i; }
-  void SetSaveEnabled(bool) override {}
-  void SetStatus(const std::string& s) override { status = s; }
-  void SetGOBText(const std::string&) override {}
 };
 
 // Outside the timed part: writes over far more memory than the processor caches hold, so that
-// the next round finds the catalogue, the entry and the program's buffers in main memory only,
-// as a selection does when the user has been doing anything else in between.
+// the next round finds the program's data and code in main memory only, as a selection does
+// when the user has been doing anything else in between (and as the first one does after the
+// start-up has read the whole catalogue).
 void EvictProcessorCaches(benchmark::State& state) {
-  static std::vector<char> junk(std::size_t{128} << 20);
   state.PauseTiming();
+  static std::vector<char> junk(std::size_t{128} << 20);
   for (std::size_t i = 0; i < junk.size(); i += 64) ++junk[i];
   benchmark::DoNotOptimize(junk.data());
   state.ResumeTiming();
 }
 
-const std::string kOpenedStatus = std::to_string(kEntryBytes) + " / " + std::to_string(kEntryBytes);
+// The first selection after start-up: each round loads the editor afresh (not timed), then
+// times its first selection.
+void SelectionFirst(benchmark::State& state) {
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto core = std::make_unique<CoreEditor>(fixture, kSmallEntry);
+    if (!core->loaded) return state.SkipWithError("no start-up");
+    state.ResumeTiming();
+    core->editor.OnFileListClick();
+    state.PauseTiming();
+    if (!core->Opened(kSmallEntry)) return state.SkipWithError("not opened");
+    core.reset();
+    state.ResumeTiming();
+  }
+}
 
+// Later selections: the same entry selected again and again, back to back or each with the
+// processor's caches emptied first.
+void SelectionLater(benchmark::State& state, int records, std::size_t entry, bool cold = false) {
+  CoreEditor core(FixtureOf(records), entry);
+  if (!core.loaded) return state.SkipWithError("no start-up");
+  core.editor.OnFileListClick();
+  for (auto _ : state) {
+    if (cold) EvictProcessorCaches(state);
+    core.editor.OnFileListClick();
+    benchmark::DoNotOptimize(core.view.text.data());
+  }
+  if (!core.Opened(entry)) state.SkipWithError("not opened");
+}
+void SelectionLaterByRecords(benchmark::State& state) {
+  SelectionLater(state, static_cast<int>(state.range(0)), kSmallEntry);
+}
+void SelectionLaterCold(benchmark::State& state) {
+  SelectionLater(state, static_cast<int>(state.range(0)), kSmallEntry, true);
+}
+void SelectionLaterByEntry(benchmark::State& state) {
+  SelectionLater(state, kLargestCatalogue, static_cast<std::size_t>(state.range(0)));
+}
+
+// The floor: open the archive, read the entry and its zero into a buffer made before the
+// timing, decode it into a new text that replaces the one held before, as a text handed to the
+// view does. It knows the entry's length, so it reads no byte more.
+void SelectionFloor(benchmark::State& state) {
+  const Entry& entry = EntryOf(static_cast<std::size_t>(state.range(0)));
+  const std::string& archive = SharedFixture().archive;
+  std::vector<char> buffer(entry.bytes.size() + 1, 1);
+  std::u16string held;
+  for (auto _ : state) {
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), entry.position - 1);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(buffer.size()) || buffer.back() != 0) {
+      return state.SkipWithError("short read");
+    }
+    held = DecodeCp1252(std::string_view(buffer.data(), entry.bytes.size()));
+    benchmark::DoNotOptimize(held.data());
+  }
+}
+
+void RecordCounts(benchmark::internal::Benchmark* b) {
+  for (const int records : kRecordCounts) b->Arg(records);
+}
+void EntrySizes(benchmark::internal::Benchmark* b) {
+  for (const std::size_t bytes : kEntrySizes) b->Arg(static_cast<std::int64_t>(bytes));
+}
+
+// Loading a 1M-record editor for each first selection takes long: a fixed number of rounds.
+BENCHMARK(SelectionFirst)
+    ->Name("select/first")
+    ->Apply(RecordCounts)
+    ->Iterations(12)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionLaterByRecords)
+    ->Name("select/later")
+    ->Apply(RecordCounts)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionLaterCold)
+    ->Name("select/later_cold")
+    ->Apply(RecordCounts)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionLaterByEntry)
+    ->Name("select/entry")
+    ->Apply(EntrySizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionFloor)
+    ->Name("select/floor")
+    ->Apply(EntrySizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// Through the window: from `activated` to the end of the repaint.
 void EntryOpenWindow(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
   LoadedEditor editor(fixture.folder, fixture.archive);
@@ -85,88 +168,19 @@ void EntryOpenWindow(benchmark::State& state) {
 }
 BENCHMARK(EntryOpenWindow)->Name("entry_open/editor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void EntryOpenCore(benchmark::State& state, bool cold) {
-  const Fixture& fixture = SharedFixture();
-  test::MemorySettings settings(fixture.archive);
-  test::ScriptedDialogs backend;
-  CommonDialog dialog(backend);
-  MemoryView view;
-  Editor editor(RolesOf(view), settings, dialog, fixture.folder);
-  view.editor = &editor;
-  if (editor.Load() != Editor::LoadResult::Ok) return state.SkipWithError("no start-up");
-  view.index = static_cast<int>(view.items.size()) - 1;
-  for (auto _ : state) {
-    if (cold) EvictProcessorCaches(state);
-    editor.OnFileListClick();
-    benchmark::DoNotOptimize(view.text.data());
-  }
-  if (view.messages != 0 || view.status != kOpenedStatus) state.SkipWithError("not opened");
-}
-BENCHMARK_CAPTURE(EntryOpenCore, warm, false)
-    ->Name("entry_open/core")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(EntryOpenCore, cold, true)
-    ->Name("entry_open/core_cold")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// Opens a file and fills the buffer with its bytes from an offset. The buffers are made once,
-// and written, before the timing: the floor pays for the copy, never for the allocator or for
-// the kernel's first touch of fresh pages, whose cost depends on what ran before.
-void ReadBytes(const std::string& path, off_t offset, std::vector<char>& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::size_t done = 0;
-  while (fd >= 0 && done < buffer.size()) {
-    const ssize_t got = ::pread(fd, buffer.data() + done, buffer.size() - done, offset + done);
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  if (fd >= 0) ::close(fd);
-}
-
-struct FloorBuffers {
-  std::vector<char> catalogue;
-  std::vector<char> entry;
-  explicit FloorBuffers(const Fixture& fixture) : entry(kEntryBytes + 1) {
-    struct stat st {};
-    ::stat(fixture.catalogue.c_str(), &st);
-    catalogue.resize(static_cast<std::size_t>(st.st_size));
-  }
-  void Read(const Fixture& fixture) {
-    ReadBytes(fixture.catalogue, 0, catalogue);
-    ReadBytes(fixture.archive, fixture.last_position - 1, entry);
-    benchmark::DoNotOptimize(catalogue.data());
-    benchmark::DoNotOptimize(entry.data());
-  }
-};
-
-void EntryOpenFloor(benchmark::State& state, bool cold) {
-  const Fixture& fixture = SharedFixture();
-  FloorBuffers buffers(fixture);
-  for (auto _ : state) {
-    if (cold) EvictProcessorCaches(state);
-    buffers.Read(fixture);
-  }
-}
-BENCHMARK_CAPTURE(EntryOpenFloor, warm, false)
-    ->Name("entry_open/floor")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(EntryOpenFloor, cold, true)
-    ->Name("entry_open/floor_cold")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// What the toolkit alone needs for the same result: the bytes read as above, made a Qt string
-// and set into a plain QPlainTextEdit of the editor's size and font, laid out and painted.
+// What the toolkit alone needs for the same result: the entry read, made a Qt string and set
+// into a plain QPlainTextEdit of the editor's size and font, laid out and painted.
 void EntryOpenWidget(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
+  const Entry& entry = EntryOf(kEntryBytes);
   const auto box = PlainBoxLikeTheEditors(fixture.folder, fixture.archive);
-  FloorBuffers buffers(fixture);
+  std::vector<char> buffer(kEntryBytes + 1, 1);
   for (auto _ : state) {
-    buffers.Read(fixture);
-    box->setPlainText(PlainBoxText(std::string_view(buffers.entry.data(), kEntryBytes)));
+    const int fd = ::open(fixture.archive.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), entry.position - 1);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(buffer.size())) return state.SkipWithError("short read");
+    box->setPlainText(PlainBoxText(std::string_view(buffer.data(), kEntryBytes)));
     QCoreApplication::processEvents();
   }
 }

@@ -1,8 +1,8 @@
-// Peak memory: the editor window holding the 1 MB entry after a real selection on the
-// 100k-record catalogue, against the bare window with the same controls (its list given the same
-// names, its text box the same text). Each side runs in a child process of its own (this program
-// started again with --child), which reports its peak resident set size (VmHWM) once the text is
-// laid out and painted.
+// Peak memory: the editor window holding the 8 MB entry after a real selection on the
+// 1M-record catalogue, against the bare window with the same controls (its list given the same
+// names through the same model, its text box the same text). Each side runs in a child process of
+// its own (this program started again with --child), which reports its peak resident set size
+// (VmHWM) once the text is laid out and painted.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,40 +32,36 @@ constexpr const char* kChildFlag = "--child";
 
 // --- the children ---
 
-int EditorChild(const std::string& folder, const std::string& archive) {
-  LoadedEditor editor(folder, archive);
+constexpr int kRecords = 1000000;
+constexpr std::size_t kEntry = 8000000;
+
+int EditorChild() {
+  const Fixture& fixture = FixtureOf(kRecords);
+  LoadedEditor editor(fixture.folder, fixture.archive);
   if (!editor.loaded()) return 1;
-  editor.SelectLastEntry();
-  if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) return 1;
+  editor.SelectRow(fixture.RowOfEntry(kEntry));
+  if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntry)) return 1;
   std::printf("%ld\n", PeakRssKib());
   return 0;
 }
 
-// The floor does what any program must: reads the names and the entry bytes and hands them to
-// the widgets, with nothing kept beside them.
-int BareChild(const std::string& folder, const std::string& archive, long position) {
-  QStringList names;
-  {
-    QFile catalogue(QString::fromStdString(folder + "/List.txt"));
-    if (!catalogue.open(QIODevice::ReadOnly)) return 1;
-    const QByteArray bytes = catalogue.readAll();
-    for (const QByteArray& line : bytes.split('\n')) {
-      if (line.isEmpty()) continue;
-      QByteArray name = line.left(line.lastIndexOf(','));
-      if (name.startsWith('"')) name = name.mid(1, name.size() - 2);
-      names.append(QString::fromLatin1(name));
-    }
-  }
+// The floor does what any program must: reads the names for the list and the entry's bytes,
+// decodes them and hands them to the widgets, with nothing kept beside them.
+int BareChild() {
+  const Fixture& fixture = FixtureOf(kRecords);
+  const Entry& entry = EntryOf(kEntry);
+  BareWindow window(ReadNamesForTheList(fixture.catalogue), QString());
+  ShowAndLayOut(window);
   QString text;
   {
-    QFile gob(QString::fromStdString(archive));
-    if (!gob.open(QIODevice::ReadOnly) || !gob.seek(position - 1)) return 1;
-    text = QString::fromLatin1(gob.read(static_cast<qint64>(kEntryBytes)));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QFile gob(QString::fromStdString(fixture.archive));
+    if (!gob.open(QIODevice::ReadOnly) || !gob.seek(entry.position - 1)) return 1;
+    const QByteArray bytes = gob.read(static_cast<qint64>(kEntry + 1));
+    if (bytes.size() != static_cast<qsizetype>(kEntry + 1) || bytes.back() != 0) return 1;
+    text = PlainBoxText(std::string_view(bytes.data(), kEntry));
   }
-  BareWindow window(names, QString());
-  ShowAndLayOut(window);
   window.text_box()->setPlainText(text);
+  text.clear();
   QCoreApplication::processEvents();
   std::printf("%ld\n", PeakRssKib());
   return 0;
@@ -73,9 +69,10 @@ int BareChild(const std::string& folder, const std::string& archive, long positi
 
 int RunChild(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // The fixture folder is the parent's, named in the environment.
   const std::string mode = argv[2];
-  if (mode == "editor" && argc == 5) return EditorChild(argv[3], argv[4]);
-  if (mode == "bare" && argc == 6) return BareChild(argv[3], argv[4], std::atol(argv[5]));
+  if (mode == "editor") return EditorChild();
+  if (mode == "bare") return BareChild();
   return 2;
 }
 
@@ -129,14 +126,8 @@ void Measure(benchmark::State& state, const std::vector<std::string>& child_args
   state.counters["max_peak_rss_kib"] = benchmark::Counter(static_cast<double>(peak));
 }
 
-void PeakEditor(benchmark::State& state) {
-  const Fixture& f = SharedFixture();
-  Measure(state, {"editor", f.folder, f.archive});
-}
-void PeakBare(benchmark::State& state) {
-  const Fixture& f = SharedFixture();
-  Measure(state, {"bare", f.folder, f.archive, std::to_string(f.last_position)});
-}
+void PeakEditor(benchmark::State& state) { Measure(state, {"editor"}); }
+void PeakBare(benchmark::State& state) { Measure(state, {"bare"}); }
 
 BENCHMARK(PeakEditor)->Name("peak_memory/editor")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakBare)->Name("peak_memory/floor")->Iterations(3)->Unit(benchmark::kMillisecond);

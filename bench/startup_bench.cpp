@@ -1,5 +1,6 @@
-// Start-up: constructing, loading and showing the editor window on the 100k-record catalogue,
-// against a bare window with the same controls whose list gets the same names in one call.
+// Start-up: constructing, loading and showing the editor window on catalogues of 1k to 1M
+// records, against a bare window with the same controls and the editor's own list model, which
+// reads List.txt and finds its names itself.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -28,7 +29,7 @@ void DeleteNow(std::unique_ptr<QWidget>& window) {
 }
 
 void StartupEditor(benchmark::State& state) {
-  const Fixture& fixture = SharedFixture();
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
   test::MemorySettings settings(fixture.archive);
   test::ScriptedDialogs dialogs;
   for (auto _ : state) {
@@ -40,7 +41,7 @@ void StartupEditor(benchmark::State& state) {
     ShowAndLayOut(*form);
     state.PauseTiming();
     const auto* list = form->findChild<QComboBox*>(QStringLiteral("cboFileList"));
-    if (list->count() != kCatalogueRecords || list->currentIndex() != -1) {
+    if (list->count() != fixture.records || list->currentIndex() != -1) {
       state.SkipWithError("the list is not as loaded");
     }
     std::unique_ptr<QWidget> window = std::move(form);
@@ -48,21 +49,39 @@ void StartupEditor(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(StartupEditor)->Name("startup/editor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The names are in memory already; what is counted is making them Qt strings and the widgets.
+// The floor reads and parses List.txt for the names, as the list needs them, and shows them
+// through the same model; it reads no positions and builds no index.
 void StartupBareWindow(benchmark::State& state) {
-  const std::vector<std::string>& names = SharedFixture().names;
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
   const QString warning = EntryTextEdit::toDisplay(DecodeCp1252(kStartupWarning));
   for (auto _ : state) {
-    std::unique_ptr<QWidget> window = std::make_unique<BareWindow>(ToQStringList(names), warning);
+    std::unique_ptr<QWidget> window =
+        std::make_unique<BareWindow>(ReadNamesForTheList(fixture.catalogue), warning);
     ShowAndLayOut(*window);
     state.PauseTiming();
+    if (static_cast<BareWindow*>(window.get())->list()->count() != fixture.records) {
+      state.SkipWithError("the list is not as loaded");
+    }
     DeleteNow(window);
     state.ResumeTiming();
   }
 }
-BENCHMARK(StartupBareWindow)->Name("startup/floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RecordCounts(benchmark::internal::Benchmark* b) {
+  for (const int records : kRecordCounts) b->Arg(records);
+}
+
+BENCHMARK(StartupEditor)
+    ->Name("startup/editor")
+    ->Apply(RecordCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(StartupBareWindow)
+    ->Name("startup/floor")
+    ->Apply(RecordCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace fenwold::bench

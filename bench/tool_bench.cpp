@@ -1,7 +1,11 @@
-// The tool as whole processes, against the shell doing the same job: `show` of the last of
-// 100k catalogue records (a 1 MB entry) against awk finding its position and dd reading a
-// window cut at the first zero byte, and `export` against 109 dd calls copying the patch
-// blocks. Every child runs with a private XDG_CONFIG_HOME; output goes to /dev/null.
+// The tool as whole processes, against the fastest shell peers that give the same bytes:
+// - `show` of a 1 KB entry on catalogues of 1k to 1M records, against grep -F finding the last
+//   record of that name, dd reading a window of the archive, head and tr cutting it at the first
+//   zero byte and iconv converting the code page to UTF-8;
+// - `list`, against `cut -d, -f1` (which does less: it keeps the quotes of quoted names) and
+//   against a sed script that gives the same bytes;
+// - `export`, against cat copying a 220349-byte patch and sync flushing it.
+// Every child runs with a private XDG_CONFIG_HOME; output goes to /dev/null.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,9 @@ namespace fenwold::bench {
 namespace {
 
 constexpr const char* kTool = FENWOLD_CFG_PATH;
+constexpr std::size_t kShownEntry = 1000;
 // The shell reads a window twice the entry's length and cuts it at the first zero byte.
-constexpr std::size_t kShellWindow = 2 * kEntryBytes;
+constexpr std::size_t kShellWindow = 2 * kShownEntry;
 
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env = {"XDG_CONFIG_HOME=" + PrivateConfigFolder(), "LC_ALL=C"};
@@ -61,88 +66,106 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> ToolShow() {
-  const Fixture& f = SharedFixture();
-  return {kTool, "--gob", f.archive, "--catalogue", f.catalogue, "show", f.last_name};
+using Command = std::vector<std::string>;
+
+Command ToolShow(const Fixture& f) {
+  return {kTool, "--gob", f.archive, "--catalogue", f.catalogue, "show", EntryOf(kShownEntry).name};
 }
 
-std::vector<std::string> ShellShow() {
-  const Fixture& f = SharedFixture();
-  // $2+0 drops the CR of the CRLF line end; the last record of that name wins, as in the tool.
+Command ShellShow(const Fixture& f) {
+  // The last line holding "NAME," gives the position after its comma, its CR dropped.
   const std::string script =
-      "pos=$(awk -F, -v n=\"$1\" '$1 == n { p = $2 + 0 } END { print p }' \"$2\") && "
-      "dd if=\"$3\" iflag=skip_bytes,count_bytes bs=1M skip=$((pos - 1)) count=" +
-      std::to_string(kShellWindow) + " status=none | head -z -n 1 | tr -d '\\0'";
-  return {"sh", "-c", script, "sh", f.last_name, f.catalogue, f.archive};
+      "line=$(grep -F -- \"$1,\" \"$2\" | tail -n 1) && pos=${line##*,} && "
+      "pos=${pos%\"$(printf '\\r')\"} && "
+      "dd if=\"$3\" iflag=skip_bytes,count_bytes bs=64K skip=$((pos - 1)) count=" +
+      std::to_string(kShellWindow) +
+      " status=none | head -z -n 1 | tr -d '\\0' | iconv -f CP1252 -t UTF-8";
+  return {"sh", "-c", script, "sh", EntryOf(kShownEntry).name, f.catalogue, f.archive};
+}
+
+Command ToolList(const Fixture& f) { return {kTool, "--catalogue", f.catalogue, "list"}; }
+Command CutList(const Fixture& f) { return {"cut", "-d,", "-f1", f.catalogue}; }
+// The same bytes as the tool for these catalogues (ASCII names, CRLF lines).
+Command SedList(const Fixture& f) {
+  return {"sed", "-E", "s/^\"([^\"]*)\",.*$/\\1/;t;s/,.*$//", f.catalogue};
 }
 
 const std::string& PatchTarget() {
   static const std::string path = SharedFixture().folder + "/bench.cfg";
   return path;
 }
+const std::string& PatchSource() {
+  static const std::string path = SharedFixture().folder + "/source.cfg";
+  return path;
+}
 
-std::vector<std::string> ToolExport() {
+Command ToolExport() {
   const Fixture& f = SharedFixture();
-  return {kTool, "--gob", f.archive, "--catalogue", f.catalogue, "export", PatchTarget()};
+  return {kTool, "--gob", f.archive, "export", PatchTarget()};
+}
+Command ShellExport() {
+  return {"sh", "-c", "cat \"$1\" > \"$2\" && sync \"$2\"", "sh", PatchSource(), PatchTarget()};
 }
 
-// One dd per patch block, straight from the region table.
-std::vector<std::string> ShellExport() {
-  static const std::string script_path = SharedFixture().folder + "/export.sh";
-  static const bool written = [] {
-    std::ostringstream script;
-    script << ": > \"$2\"\n";
-    for (const PatchBlock& block : PatchBlocks()) {
-      script << "dd if=\"$1\" of=\"$2\" iflag=skip_bytes,count_bytes oflag=seek_bytes "
-                "conv=notrunc bs=4096 status=none skip="
-             << block.archive_position - 1 << " count=" << block.length
-             << " seek=" << block.patch_offset << "\n";
-    }
-    std::ofstream(script_path) << script.str();
-    return true;
-  }();
-  (void)written;
-  return {"sh", "-e", script_path, SharedFixture().archive, PatchTarget()};
-}
-
-void Measure(benchmark::State& state, const std::vector<std::string>& command, bool remove_target) {
-  for (auto _ : state) {
-    if (remove_target) ::unlink(PatchTarget().c_str());
-    if (!Run(command)) {
-      state.SkipWithError("the command failed");
-      break;
-    }
-  }
-}
-
-// Both ways must give the same bytes, or the comparison means nothing.
-bool SameOutputs() {
+// The tool's output and the peer's, compared once before any timing.
+bool SameOutput(const Command& tool, const Command& peer) {
   const std::string folder = SharedFixture().folder;
-  if (!Run(ToolShow(), folder + "/show.tool") || !Run(ShellShow(), folder + "/show.shell")) {
-    return false;
-  }
-  if (Slurp(folder + "/show.tool") != Slurp(folder + "/show.shell")) return false;
+  if (!Run(tool, folder + "/out.tool") || !Run(peer, folder + "/out.peer")) return false;
+  return Slurp(folder + "/out.tool") == Slurp(folder + "/out.peer");
+}
+
+bool SamePatch() {
   ::unlink(PatchTarget().c_str());
   if (!Run(ToolExport())) return false;
   const std::string tool_patch = Slurp(PatchTarget());
+  std::ofstream(PatchSource(), std::ios::binary) << tool_patch;
   if (!Run(ShellExport())) return false;
-  return tool_patch.size() == kPatchSize && tool_patch == Slurp(PatchTarget());
+  return tool_patch.size() == static_cast<std::size_t>(kPatchSize) &&
+         tool_patch == Slurp(PatchTarget());
 }
 
-void CheckedMeasure(benchmark::State& state, const std::vector<std::string>& command,
-                    bool remove_target) {
-  static const bool same = SameOutputs();
-  if (!same) return state.SkipWithError("the tool and the shell disagree");
-  Measure(state, command, remove_target);
+void Measure(benchmark::State& state, const Command& command, bool remove_target = false) {
+  for (auto _ : state) {
+    if (remove_target) ::unlink(PatchTarget().c_str());
+    if (!Run(command)) return state.SkipWithError("the command failed");
+  }
 }
 
-void ShowTool(benchmark::State& state) { CheckedMeasure(state, ToolShow(), false); }
-void ShowShell(benchmark::State& state) { CheckedMeasure(state, ShellShow(), false); }
-void ExportTool(benchmark::State& state) { CheckedMeasure(state, ToolExport(), true); }
-void ExportShell(benchmark::State& state) { CheckedMeasure(state, ShellExport(), true); }
+const Fixture& FixtureArg(const benchmark::State& state) {
+  return FixtureOf(static_cast<int>(state.range(0)));
+}
 
-BENCHMARK(ShowTool)->Name("tool_show/tool")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ShowShell)->Name("tool_show/shell")->Unit(benchmark::kMillisecond)->UseRealTime();
+void ShowTool(benchmark::State& state) {
+  const Fixture& f = FixtureArg(state);
+  if (!SameOutput(ToolShow(f), ShellShow(f))) return state.SkipWithError("show: outputs differ");
+  Measure(state, ToolShow(f));
+}
+void ShowShell(benchmark::State& state) { Measure(state, ShellShow(FixtureArg(state))); }
+void ListTool(benchmark::State& state) {
+  const Fixture& f = FixtureArg(state);
+  if (!SameOutput(ToolList(f), SedList(f))) return state.SkipWithError("list: outputs differ");
+  Measure(state, ToolList(f));
+}
+void ListCut(benchmark::State& state) { Measure(state, CutList(FixtureArg(state))); }
+void ListSed(benchmark::State& state) { Measure(state, SedList(FixtureArg(state))); }
+void ExportTool(benchmark::State& state) {
+  if (!SamePatch()) return state.SkipWithError("export: patches differ");
+  Measure(state, ToolExport(), true);
+}
+void ExportShell(benchmark::State& state) { Measure(state, ShellExport(), true); }
+
+void RecordCounts(benchmark::internal::Benchmark* b) {
+  for (const int records : kRecordCounts) b->Arg(records);
+}
+
+#define FENWOLD_TOOL_BENCH(function, name) \
+  BENCHMARK(function)->Name(name)->Apply(RecordCounts)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+FENWOLD_TOOL_BENCH(ShowTool, "tool_show/tool");
+FENWOLD_TOOL_BENCH(ShowShell, "tool_show/shell");
+FENWOLD_TOOL_BENCH(ListTool, "tool_list/tool");
+FENWOLD_TOOL_BENCH(ListCut, "tool_list/cut");
+FENWOLD_TOOL_BENCH(ListSed, "tool_list/sed");
 BENCHMARK(ExportTool)->Name("tool_export/tool")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportShell)->Name("tool_export/shell")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -54,7 +54,7 @@ void TypingPlainTextEdit(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
   const auto owned_box = PlainBoxLikeTheEditors(fixture.folder, fixture.archive);
   QPlainTextEdit& box = *owned_box;
-  const QString text = PlainBoxText(std::string_view(fixture.entry).substr(0, kEntryBytes));
+  const QString text = PlainBoxText(EntryOf(kEntryBytes).bytes);
   for (auto _ : state) {
     state.PauseTiming();
     box.setPlainText(text);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ground/error.h"
-#include "ground/text.h"
 
 namespace fenwold {
 namespace {
@@ -21,7 +20,7 @@ std::int64_t OffsetOf(const File& archive, std::int32_t position) {
 }  // namespace
 
 void CheckGOB(const std::string& gob_path) {
-  if (TrimSpaces(gob_path).empty() || !IsOrdinaryFile(gob_path)) {
+  if (gob_path.find_first_not_of(' ') == std::string::npos || !IsOrdinaryFile(gob_path)) {
     throw Error(kErrGobNotFound, kGobNotFoundText);
   }
 }
@@ -42,11 +41,13 @@ std::string ReadEntry(File& archive, std::int32_t position) {
 
 std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buffer) {
   std::int64_t offset = OffsetOf(archive, position);
-  // Read straight into the buffer, in blocks that grow with the entry up to a size that keeps
-  // the part read past its zero short, so that a long one takes few reads and is never copied.
-  // The buffer only ever grows: reading a long entry again neither allocates nor clears memory.
-  constexpr std::size_t kFirstChunk = 1 << 16;
+  // Read straight into the buffer, in blocks that grow with the entry from one page up to a size
+  // that keeps the part read past its zero short: a short entry costs one small read, a long one
+  // few reads, and none is copied. The buffer only ever grows: reading a long entry again
+  // neither allocates nor clears memory.
+  constexpr std::size_t kFirstChunk = 1 << 12;
   constexpr std::size_t kLargestChunk = 1 << 18;
+  constexpr std::size_t kGrowth = 4;
   std::size_t have = 0;
   std::size_t chunk = kFirstChunk;
   for (;;) {
@@ -59,7 +60,7 @@ std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buf
     have += got;
     if (got < chunk) return std::string_view(buffer.data(), have);  // the archive's end ends it
     offset += static_cast<std::int64_t>(got);
-    chunk = std::min(chunk * 2, kLargestChunk);
+    chunk = std::min(chunk * kGrowth, kLargestChunk);
   }
 }
 

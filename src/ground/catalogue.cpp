@@ -1,5 +1,10 @@
 #include "ground/catalogue.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -27,17 +32,30 @@ constexpr std::array<bool, 256> MakeFieldEnds() {
 }
 constexpr std::array<bool, 256> kFieldEnds = MakeFieldEnds();
 
-// The first byte at or after `from` that ends an unquoted field, or the end. Eight bytes are
-// tested at a time for a comma, a CR or an LF; the bytes of the word that has one are then
-// looked at one by one.
+// The first byte at or after `from` that ends an unquoted field, or the end. Sixteen bytes are
+// tested at a time for a comma, a CR or an LF with SSE2 (which every x86-64 processor has), eight
+// at a time with word arithmetic elsewhere and for what is left; the bytes of the word that has
+// one are then looked at one by one.
 std::size_t FindFieldEnd(std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
+                     _mm_cmpeq_epi8(block, lf));
+    if (const int found = _mm_movemask_epi8(ends)) return i + __builtin_ctz(found);
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   const auto holds = [](std::uint64_t word, unsigned char c) {
     const std::uint64_t x = word ^ (kOnes * c);
     return (x - kOnes) & ~x & kHighs;  // non-zero exactly when some byte of x is zero
   };
-  std::size_t i = from;
   for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + i, sizeof word);
@@ -45,6 +63,65 @@ std::size_t FindFieldEnd(std::string_view bytes, std::size_t from) {
   }
   while (i < bytes.size() && !kFieldEnds[static_cast<unsigned char>(bytes[i])]) ++i;
   return i;
+}
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+std::uint64_t Load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+// The two halves of a 128-bit product folded together.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// A hash of a name that takes in every byte with few dependent steps: sixteen bytes per step,
+// and the last sixteen (or fewer) bytes read in overlapping words, so no byte-by-byte tail.
+std::uint32_t HashName(std::string_view name) {
+  constexpr std::uint64_t kS0 = 0xA0761D6478BD642F;
+  constexpr std::uint64_t kS1 = 0xE7037ED1A0B428DB;
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t seed = kS0 ^ n;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n <= 16) {
+    if (n >= 4) {
+      const std::size_t step = (n >> 3) << 2;
+      a = (Load4(p) << 32) | Load4(p + step);
+      b = (Load4(p + n - 4) << 32) | Load4(p + n - 4 - step);
+    } else if (n > 0) {
+      a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+          (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) |
+          static_cast<unsigned char>(p[n - 1]);
+    }
+  } else {
+    for (; n > 16; p += 16, n -= 16) seed = Fold(Load8(p) ^ kS1, Load8(p + 8) ^ seed);
+    a = Load8(p + n - 16);
+    b = Load8(p + n - 8);
+  }
+  const std::uint64_t h = Fold(kS1 ^ name.size(), Fold(a ^ kS1, b ^ seed));
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// ParsePosition, with a quick way for the common field of up to nine digits.
+std::int32_t QuickPosition(std::string_view text, int line, const std::string& file_name) {
+  if (!text.empty() && text.size() <= 9) {
+    std::uint32_t value = 0;
+    for (const char c : text) {
+      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+      if (digit > 9) return ParsePosition(text, line, file_name);
+      value = value * 10 + digit;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  return ParsePosition(text, line, file_name);
 }
 
 }  // namespace
@@ -189,12 +266,16 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
       const CatalogueFields fields = reader.NextFields();
       CatalogueData::Record record{
           static_cast<std::uint32_t>(fields.name.data() - data->bytes.data()),
-          static_cast<std::uint32_t>(fields.name.size()), 0};
-      if (for_lookup && !data->position_error) {
-        try {
-          record.position = ParsePosition(fields.position, fields.line, file_name);
-        } catch (const Error& error) {
-          data->position_error = error;
+          static_cast<std::uint32_t>(fields.name.size()), 0, 0};
+      if (for_lookup) {
+        // Hashed while the name is in the processor's cache, for the index built next.
+        record.hash = HashName(fields.name);
+        if (!data->position_error) {
+          try {
+            record.position = QuickPosition(fields.position, fields.line, file_name);
+          } catch (const Error& error) {
+            data->position_error = error;
+          }
         }
       }
       data->records.push_back(record);
@@ -245,7 +326,10 @@ void ForEachNameLine(const std::string& catalogue_path, char end,
 }
 
 std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catalogue) {
-  if (utf8_catalogue) return name;
+  // Plain ASCII is the same bytes in both encodings.
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (utf8_catalogue || ascii) return name;
   try {
     return EncodeCp1252(FromUtf8(name));
   } catch (const Error&) {
@@ -266,36 +350,13 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
   std::optional<std::int32_t> result;
   while (!reader.AtEnd()) {
     const CatalogueFields record = reader.NextFields();
-    const std::int32_t position = ParsePosition(record.position, record.line, catalogue_path);
+    const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
     if (wanted && record.name == *wanted) result = position;
   }
   return result;
 }
 
 namespace {
-
-// A hash of a name, eight bytes at a time.
-std::uint32_t HashName(std::string_view name) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15;
-  std::uint64_t h = name.size() * kMul;
-  const char* p = name.data();
-  std::size_t n = name.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * kMul;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    h = (h ^ word) * kMul;
-  }
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93;
-  h ^= h >> 32;
-  return static_cast<std::uint32_t>(h);
-}
 
 // True when the open file holds exactly `expected`, found by reading it to its end in blocks that
 // stay in the processor's cache, each compared at once. The read of the last block asks for one
@@ -407,22 +468,15 @@ void CatalogueLookup::Index() {
   slots_.assign(size, 0);
   // The table is larger than the processor's caches for a big catalogue, so each record's slot
   // is fetched a few records ahead of its turn.
-  constexpr std::size_t kAhead = 8;
-  std::uint32_t hashes[kAhead];
+  constexpr std::size_t kAhead = 16;
   const std::size_t mask = size - 1;
-  for (std::size_t i = 0; i < records + kAhead; ++i) {
-    if (i >= kAhead) {
-      const std::size_t record = i - kAhead;
-      const std::uint32_t hash = hashes[record % kAhead];
-      // The later record of a name takes the slot of an earlier one.
-      slots_[Slot(data_->NameBytes(record), hash)] =
-          (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(record + 1);
-    }
-    if (i < records) {
-      const std::uint32_t hash = HashName(data_->NameBytes(i));
-      hashes[i % kAhead] = hash;
-      __builtin_prefetch(&slots_[hash & mask], 1);
-    }
+  const auto& all = data_->records;
+  for (std::size_t i = 0; i < records; ++i) {
+    if (i + kAhead < records) __builtin_prefetch(&slots_[all[i + kAhead].hash & mask], 1);
+    const std::uint32_t hash = all[i].hash;
+    // The later record of a name takes the slot of an earlier one.
+    slots_[Slot(data_->NameBytes(i), hash)] =
+        (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(i + 1);
   }
 }
 

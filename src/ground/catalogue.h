@@ -73,9 +73,10 @@ struct CatalogueData {
     std::uint32_t name_offset;  // into bytes
     std::uint32_t name_size;
     std::int32_t position;  // 0 for a position that is not a number (see position_error)
+    std::uint32_t hash;     // of the name, for the lookup's index
   };
   ByteBlock bytes;
-  std::vector<Record> records;
+  std::vector<Record, LargeAllocator<Record>> records;
   bool utf8 = false;                    // the bytes began with kUtf8Mark
   std::optional<Error> position_error;  // the first position that is not a 32-bit integer
 
@@ -170,7 +171,7 @@ class CatalogueLookup {
   std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
   // Open addressing, sized up front for the record count: each slot holds a name's hash in its
   // high half and 1 + the index of the last record of that name in its low half; 0 is empty.
-  std::vector<std::uint64_t> slots_;
+  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
   std::string scratch_;  // one block of a reading compared with data_
 };
 

@@ -128,6 +128,30 @@ class File {
   int fd_ = -1;
 };
 
+// Memory for large reads and the tables made from them. Where the system has them, a large block
+// is backed by huge pages, so that filling it costs a few page faults rather than thousands.
+// Raises std::bad_alloc when there is none; freed with FreeLarge.
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* block) noexcept;
+
+struct LargeDeleter {
+  void operator()(void* block) const noexcept { FreeLarge(block); }
+};
+
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t) noexcept { FreeLarge(block); }
+  template <class U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
+
 // Bytes read from a file into memory that is not cleared first: what the file holds is the only
 // thing ever written into it.
 class ByteBlock {
@@ -141,7 +165,7 @@ class ByteBlock {
 
  private:
   friend ByteBlock ReadAllBytes(File& file);
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char, LargeDeleter> data_;
   std::size_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The file layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 
 #include "ground/error.h"
 #include "ground/file.h"
@@ -46,6 +48,24 @@ FileStamp StampFrom(const struct stat& st) {
 
 }  // namespace
 
+void* AllocateLarge(std::size_t bytes) {
+  // Below a few huge pages, ordinary memory does as well.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  void* block = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+    if (block != nullptr) ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint; failure is harmless
+#endif
+  } else {
+    block = std::malloc(bytes == 0 ? 1 : bytes);
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FreeLarge(void* block) noexcept { std::free(block); }
+
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -66,8 +86,10 @@ bool IsOrdinaryFile(const std::string& path) {
   if (path.empty()) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const std::string name = std::filesystem::path(path).filename().string();
-  return !name.empty() && name.front() != '.';
+  // The name is what follows the last separator; a leading dot makes it hidden.
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return name < path.size() && path[name] != '.';
 }
 
 std::int64_t FileLength(const std::string& path) {
@@ -118,13 +140,8 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     fd_ = ::open(path.c_str(), flags, permissions);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) ThrowSystemError(errno, "opening", path);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd_);
-    fd_ = -1;
-    ThrowSystemError(err, "opening", path);
-  }
+  // Only a folder opened for reading gets this far; its first read says so, and that is
+  // reported as the opening failure it is (saving every other opening a call).
   ++g_open_files;
 }
 
@@ -155,7 +172,7 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowSystemError(errno, "reading", path_);
+      ThrowSystemError(errno, errno == EISDIR ? "opening" : "reading", path_);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
