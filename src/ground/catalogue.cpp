@@ -137,8 +137,8 @@ std::string ReadWholeFile(const std::string& path) {
   return std::string(ReadAllBytes(file).view());
 }
 
-CatalogueReader::CatalogueReader(std::string_view bytes, std::string file_name)
-    : bytes_(bytes), file_name_(std::move(file_name)) {}
+CatalogueReader::CatalogueReader(std::string_view bytes, std::string file_name, int first_line)
+    : bytes_(bytes), file_name_(std::move(file_name)), line_(first_line) {}
 
 void CatalogueReader::Fail(int number, const std::string& what, int line) const {
   throw Error(number, what + " in '" + file_name_ + "' at line " + std::to_string(line));
@@ -302,26 +302,97 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path) {
   return list;
 }
 
+namespace {
+
+// Reads a catalogue from its start in blocks that stay in the processor's cache, calling
+// each(fields, utf8) for every record in file order; the fields view the block and are valid
+// during the call. A record that reaches the end of a block is read again once the rest of it is
+// there, so records, errors and line numbers are exactly those of reading the whole file.
+template <class Each>
+void ScanCatalogue(const std::string& path, Each&& each) {
+  constexpr std::size_t kBlock = 1 << 18;
+  File file(path, File::Mode::Read);
+  std::size_t capacity = kBlock;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  std::size_t have = 0;   // bytes in the buffer
+  std::size_t start = 0;  // where its unread part begins
+  std::int64_t read = 0;  // bytes of the file read so far
+  int line = 1;           // of the unread part
+  bool utf8 = false;
+  bool at_file_end = false;
+  for (bool first = true;; first = false) {
+    if (have == capacity) {  // one record longer than the buffer
+      std::unique_ptr<char[]> larger(new char[capacity * 2]);
+      std::memcpy(larger.get(), buffer.get(), have);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    const std::size_t want = capacity - have;
+    const std::size_t got = file.ReadAt(read, buffer.get() + have, want);
+    read += static_cast<std::int64_t>(got);
+    have += got;
+    at_file_end = got < want;
+    if (first && std::string_view(buffer.get(), have).starts_with(kUtf8Mark)) {
+      utf8 = true;
+      start = kUtf8Mark.size();
+    }
+    const std::string_view unread(buffer.get() + start, have - start);
+    CatalogueReader reader(unread, path, line);
+    std::size_t keep = 0;  // offset in `unread` from which the next block goes on
+    for (;;) {
+      const std::size_t before = reader.offset();
+      const int before_line = reader.line();
+      const bool done = reader.AtEnd();
+      if (done && at_file_end) return;
+      if (!done && at_file_end) {
+        each(reader.NextFields(), utf8);
+        continue;
+      }
+      // Before the file's end, a record that fails or runs to the block's end may go on in the
+      // next block: it is read again from its start.
+      bool whole = !done;
+      CatalogueFields fields;
+      if (whole) {
+        try {
+          fields = reader.NextFields();
+          whole = reader.offset() < unread.size();
+        } catch (const Error&) {
+          whole = false;
+        }
+      }
+      if (!whole) {
+        keep = before;
+        line = before_line;
+        break;
+      }
+      each(fields, utf8);
+    }
+    const std::size_t from = start + keep;
+    std::memmove(buffer.get(), buffer.get() + from, have - from);
+    have -= from;
+    start = 0;
+  }
+}
+
+}  // namespace
+
 void ForEachNameLine(const std::string& catalogue_path, char end,
                      const std::function<void(std::string_view)>& emit) {
-  // Every record is read before anything is given out, so that a malformed catalogue gives
-  // nothing but its error.
-  const CatalogueNames names = ReadCatalogueNames(catalogue_path);
   constexpr std::size_t kChunk = 1 << 16;
   std::string chunk;
   chunk.reserve(kChunk + 1024);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names.utf8()) {
-      chunk.append(names.Bytes(i));
+  ScanCatalogue(catalogue_path, [&](const CatalogueFields& fields, bool utf8) {
+    if (utf8) {
+      chunk.append(fields.name);
     } else {
-      AppendCp1252AsUtf8(chunk, names.Bytes(i));
+      AppendCp1252AsUtf8(chunk, fields.name);
     }
     chunk.push_back(end);
     if (chunk.size() >= kChunk) {
       emit(chunk);
       chunk.clear();
     }
-  }
+  });
   if (!chunk.empty()) emit(chunk);
 }
 
@@ -339,20 +410,17 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
-  File file(catalogue_path, File::Mode::Read);
-  const ByteBlock bytes = ReadAllBytes(file);
-  file.Close();
-  std::string_view all = bytes.view();
-  const bool utf8 = all.starts_with(kUtf8Mark);
-  if (utf8) all.remove_prefix(kUtf8Mark.size());
-  const std::optional<std::string> wanted = NameBytesFor(name, utf8);
-  CatalogueReader reader(all, catalogue_path);
+  std::optional<std::string> wanted;
+  bool encoded = false;
   std::optional<std::int32_t> result;
-  while (!reader.AtEnd()) {
-    const CatalogueFields record = reader.NextFields();
+  ScanCatalogue(catalogue_path, [&](const CatalogueFields& record, bool utf8) {
+    if (!encoded) {
+      wanted = NameBytesFor(name, utf8);
+      encoded = true;
+    }
     const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
     if (wanted && record.name == *wanted) result = position;
-  }
+  });
   return result;
 }
 

@@ -36,15 +36,20 @@ struct CatalogueFields {
 // Sequential reader over the bytes of a catalogue. `file_name` only labels the errors.
 class CatalogueReader {
  public:
-  CatalogueReader(std::string_view bytes, std::string file_name);
+  // `first_line` is the line number of the first byte, for bytes that continue a file.
+  CatalogueReader(std::string_view bytes, std::string file_name, int first_line = 1);
 
   // The end-of-file test made before each record; blank lines between records are passed over.
   bool AtEnd();
   // Reads one record; raises kErrInputPastEnd when the end of the file cuts it short and
   // kErrInvalidCall for text after a closing quote, each naming the file and the line.
   CatalogueRecord Next();
-  // The same without copying the fields: a 100k-record catalogue is read on every selection.
+  // The same without copying the fields.
   CatalogueFields NextFields();
+
+  // Where the reading stands: the offset of the next byte and its line.
+  std::size_t offset() const { return pos_; }
+  int line() const { return line_; }
 
  private:
   enum class Sep { Comma, LineEnd, End };
@@ -117,8 +122,9 @@ CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
 // The same as separate UTF-8 strings.
 std::vector<std::string> FillFileList(const std::string& catalogue_path);
 
-// Calls `emit` with each record's name as UTF-8 (pieces of it, in order), then with `end`, reading
-// the catalogue once and making no string per name: what `list` prints.
+// Calls `emit` with the records' names as UTF-8, each followed by `end`, a block of lines at a
+// time, reading the catalogue once in blocks and making no string per name: what `list` prints.
+// A malformed record raises its error after the lines before it have been given out.
 void ForEachNameLine(const std::string& catalogue_path, char end,
                      const std::function<void(std::string_view)>& emit);
 
@@ -132,7 +138,7 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
 // record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
-// of the file: nothing of it is kept.
+// of the file in blocks: nothing of it is kept.
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 

@@ -302,6 +302,45 @@ TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
   EXPECT_EQ(lookup.Find(path_, ""), 10);
 }
 
+// The tool's readers take the file in blocks. Whatever byte of a record a block ends on (inside
+// a quoted name, between CR and LF, between a name and a position on the next line), they read
+// the same records, and report an error at the same line, as reading the whole file does.
+TEST_F(Catalogue, BlockReadersAgreeWithTheWholeFileWhereverABlockEnds) {
+  const std::string pattern =
+      "plain,1\r\n\"quoted, with\r\nbreak\",2\r\n  spaced  ,  3  \r\n\r\nname\r\n4\rcr,5\nlf,6\r\n";
+  std::string body;
+  while (body.size() < 300000) body += pattern;
+  for (std::size_t shift = 0; shift < pattern.size() + 2; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string bytes = std::string(shift, 'x') + ",7\r\n" + body + "last,8\r\n";
+    Write(bytes);
+    std::string lines;
+    ForEachNameLine(path_, '\n', [&](std::string_view chunk) { lines.append(chunk); });
+    std::string expected;
+    for (const std::string& name : FillFileList(path_)) expected += name + "\n";
+    ASSERT_EQ(lines, expected);
+    CatalogueLookup whole;
+    for (const char* name : {"last", "cr", "quoted, with\r\nbreak", "name", "spaced"}) {
+      ASSERT_EQ(FindEntryPos(path_, name), whole.Find(path_, name)) << name;
+    }
+    Write(bytes + "bad,x\r\n");
+    std::string scanned, read_whole;
+    try {
+      FindEntryPos(path_, "last");
+    } catch (const Error& e) {
+      scanned = e.description();
+    }
+    try {
+      CatalogueLookup fresh;
+      fresh.Find(path_, "last");
+    } catch (const Error& e) {
+      read_whole = e.description();
+    }
+    ASSERT_FALSE(scanned.empty());
+    ASSERT_EQ(scanned, read_whole);
+  }
+}
+
 TEST_F(Catalogue, BoundaryPositionsAndMissingFile) {
   Write("lo,-2147483648\r\nhi,2147483647\r\n");
   EXPECT_EQ(FindEntryPos(path_, "lo"), INT32_MIN);
