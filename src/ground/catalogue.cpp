@@ -124,6 +124,21 @@ std::int32_t QuickPosition(std::string_view text, int line, const std::string& f
   return ParsePosition(text, line, file_name);
 }
 
+// About how many records the bytes hold: their line ends, counted in the first 64 KB and scaled
+// to the whole (records usually take one line each).
+std::size_t EstimateRecords(std::string_view bytes) {
+  const std::string_view sample = bytes.substr(0, 1 << 16);
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const char c = sample[i];
+    lines += c == '\n' || (c == '\r' && (i + 1 >= sample.size() || sample[i + 1] != '\n'));
+  }
+  if (sample.size() == bytes.size()) return lines;
+  return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(bytes.size()) /
+                                  static_cast<double>(sample.size())) +
+         1;
+}
+
 }  // namespace
 
 std::string CataloguePath(const std::string& program_folder) {
@@ -245,7 +260,7 @@ std::string CatalogueNames::operator[](std::size_t i) const {
 }
 
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
-                                              bool for_lookup) {
+                                              bool for_lookup, CatalogueIndex* index) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Error(kErrOutOfMemory,
                 "Out of memory: the catalogue '" + file_name + "' is larger than 4 GB");
@@ -260,6 +275,13 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
   // Every record takes at least two bytes, a separator and one more, so this many records is
   // enough for any file. Only the records' pages are ever touched.
   data->records.reserve(all.size() / 2 + 1);
+  if (index) index->Reserve(EstimateRecords(all));
+  // Each record enters the index this many records after it was read, by when its slot has come
+  // into the cache.
+  constexpr std::size_t kBehind = 16;
+  const auto enter = [&](std::size_t i) {
+    index->Insert(*data, static_cast<std::uint32_t>(i), data->records[i].hash);
+  };
   CatalogueReader reader(all, file_name);
   try {
     while (!reader.AtEnd()) {
@@ -279,6 +301,15 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
         }
       }
       data->records.push_back(record);
+      if (index) {
+        index->Prefetch(record.hash);
+        const std::size_t count = data->records.size();
+        if (count > kBehind) enter(count - 1 - kBehind);
+      }
+    }
+    if (index) {
+      const std::size_t count = data->records.size();
+      for (std::size_t i = count > kBehind ? count - kBehind : 0; i < count; ++i) enter(i);
     }
   } catch (const Error&) {
     if (data->position_error) throw *data->position_error;  // it came first in the file
@@ -452,7 +483,7 @@ CatalogueLookup::CatalogueLookup(std::function<std::int64_t()> clock) : clock_(s
 
 CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   data_.reset();
-  slots_.clear();
+  index_.Clear();
   path_ = catalogue_path;
   const std::int64_t before = clock_();
   File file(catalogue_path, File::Mode::Read);
@@ -461,11 +492,11 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   file.Close();
   // Positions are read too, so that the selections find the index ready; a bad one is an error
   // of the lookups, not of the list.
-  std::shared_ptr<CatalogueData> data = ParseCatalogue(std::move(bytes), catalogue_path, true);
+  std::shared_ptr<CatalogueData> data =
+      ParseCatalogue(std::move(bytes), catalogue_path, true, &index_);
   data_ = data;
   stamp_ = stamp;
   read_at_ns_ = before;
-  Index();
   return CatalogueNames(std::move(data));
 }
 
@@ -475,9 +506,9 @@ std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_p
   if (data_->position_error) throw *data_->position_error;
   const std::optional<std::string> wanted = NameBytesFor(name, data_->utf8);
   if (!wanted) return std::nullopt;
-  const std::size_t slot = Slot(*wanted, HashName(*wanted));
-  if (slots_[slot] == 0) return std::nullopt;
-  return data_->records[static_cast<std::uint32_t>(slots_[slot]) - 1].position;
+  const std::optional<std::uint32_t> record = index_.Find(*data_, *wanted);
+  if (!record) return std::nullopt;
+  return data_->records[*record].position;
 }
 
 bool CatalogueLookup::StillAsRead(const std::string& catalogue_path) {
@@ -505,47 +536,64 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
     return;
   }
   data_.reset();
-  slots_.clear();
+  index_.Clear();
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
-  std::shared_ptr<CatalogueData> data = ParseCatalogue(std::move(bytes), catalogue_path, true);
+  std::shared_ptr<CatalogueData> data =
+      ParseCatalogue(std::move(bytes), catalogue_path, true, &index_);
   path_ = catalogue_path;
   data_ = std::move(data);
   stamp_ = stamp;
   read_at_ns_ = before;
-  Index();
 }
 
-std::size_t CatalogueLookup::Slot(std::string_view name, std::uint32_t hash) const {
+void CatalogueIndex::Reserve(std::size_t records) {
+  std::size_t size = 16;
+  while (size < records + records / 2 + 1) size *= 2;
+  slots_.assign(size, 0);
+  used_ = 0;
+}
+
+void CatalogueIndex::Prefetch(std::uint32_t hash) const {
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)], 1);
+}
+
+std::size_t CatalogueIndex::Slot(const CatalogueData& data, std::string_view name,
+                                 std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint64_t held = slots_[slot];
     if (held == 0) return slot;
     if (static_cast<std::uint32_t>(held >> 32) == hash &&
-        data_->NameBytes(static_cast<std::uint32_t>(held) - 1) == name) {
+        data.NameBytes(static_cast<std::uint32_t>(held) - 1) == name) {
       return slot;
     }
   }
 }
 
-void CatalogueLookup::Index() {
-  const std::size_t records = data_->records.size();
-  // At most two slots in three taken, with the count known: the table never grows.
-  std::size_t size = 16;
-  while (size < records + records / 2 + 1) size *= 2;
-  slots_.assign(size, 0);
-  // The table is larger than the processor's caches for a big catalogue, so each record's slot
-  // is fetched a few records ahead of its turn.
-  constexpr std::size_t kAhead = 16;
-  const std::size_t mask = size - 1;
-  const auto& all = data_->records;
-  for (std::size_t i = 0; i < records; ++i) {
-    if (i + kAhead < records) __builtin_prefetch(&slots_[all[i + kAhead].hash & mask], 1);
-    const std::uint32_t hash = all[i].hash;
-    // The later record of a name takes the slot of an earlier one.
-    slots_[Slot(data_->NameBytes(i), hash)] =
-        (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(i + 1);
+void CatalogueIndex::Insert(const CatalogueData& data, std::uint32_t record, std::uint32_t hash) {
+  if (3 * (used_ + 1) > 2 * slots_.size()) {
+    // Far more records than expected: twice the slots, every entry placed again.
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> earlier(slots_.size() * 2, 0);
+    earlier.swap(slots_);
+    for (const std::uint64_t held : earlier) {
+      if (held != 0) {
+        slots_[Slot(data, data.NameBytes(static_cast<std::uint32_t>(held) - 1),
+                    static_cast<std::uint32_t>(held >> 32))] = held;
+      }
+    }
   }
+  std::uint64_t& slot = slots_[Slot(data, data.NameBytes(record), hash)];
+  used_ += slot == 0;
+  slot = (std::uint64_t{hash} << 32) | (record + 1);
+}
+
+std::optional<std::uint32_t> CatalogueIndex::Find(const CatalogueData& data,
+                                                  std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t held = slots_[Slot(data, name, HashName(name))];
+  if (held == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(held) - 1;
 }
 
 }  // namespace fenwold

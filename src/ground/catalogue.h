@@ -109,13 +109,37 @@ class CatalogueNames {
   std::shared_ptr<const CatalogueData> data_;
 };
 
+// Name -> the last record of that name, by open addressing. Each slot holds a name's hash in its
+// high half and 1 + the record's index in its low half; 0 is empty. Sized up front for the
+// records expected, at most two slots in three taken; a catalogue with far more records than
+// expected (very uneven line lengths) has it grow once.
+class CatalogueIndex {
+ public:
+  void Reserve(std::size_t records);
+  void Clear() { slots_.clear(); }
+  // Fetches a hash's slot into the processor's cache ahead of its insertion.
+  void Prefetch(std::uint32_t hash) const;
+  // Record `record` of `data`, which holds its name; a later record of a name replaces an earlier.
+  void Insert(const CatalogueData& data, std::uint32_t record, std::uint32_t hash);
+  // The last record named `name`, or none.
+  std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
+
+ private:
+  std::size_t Slot(const CatalogueData& data, std::string_view name, std::uint32_t hash) const;
+
+  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
+  std::size_t used_ = 0;
+};
+
 // Reads the records of catalogue bytes (a leading byte-order mark skipped). Raises the reader's
 // errors for a record that cannot be read; a position that is not a 32-bit integer is kept in
 // position_error instead, since the list fill does not look at positions.
 // `for_lookup` reads every position, as the lookup does, and of a bad position followed by an
 // unreadable record raises the first in file order, as a scan would.
+// With `index`, each record is entered into it as it is read (where the wait for its slot's memory
+// overlaps the reading of the next records).
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
-                                              bool for_lookup);
+                                              bool for_lookup, CatalogueIndex* index = nullptr);
 
 // Every record's name in file order (the position is not looked at).
 CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
@@ -167,18 +191,14 @@ class CatalogueLookup {
  private:
   void Read(const std::string& catalogue_path);
   bool StillAsRead(const std::string& catalogue_path);
-  void Index();
-  std::size_t Slot(std::string_view name, std::uint32_t hash) const;
 
   std::function<std::int64_t()> clock_;
   std::string path_;
   std::shared_ptr<const CatalogueData> data_;  // none until a reading succeeds
   FileStamp stamp_;                            // of the file as data_ was read
   std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
-  // Open addressing, sized up front for the record count: each slot holds a name's hash in its
-  // high half and 1 + the index of the last record of that name in its low half; 0 is empty.
-  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
-  std::string scratch_;  // one block of a reading compared with data_
+  CatalogueIndex index_;                       // of data_
+  std::string scratch_;                        // one block of a reading compared with data_
 };
 
 }  // namespace fenwold

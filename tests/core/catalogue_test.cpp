@@ -292,14 +292,20 @@ TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
   for (int i = 0; i < 5000; ++i)
     bytes += "n" + std::to_string(i % 3000) + "," + std::to_string(i + 1) + "\r\n";
   bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
-  Write(bytes);
-  CatalogueLookup lookup;
-  ASSERT_EQ(lookup.Load(path_).size(), 5002u);
-  for (const std::string name : {"n0", "n1999", "n2999", "n3000", "", "n"}) {
-    EXPECT_EQ(lookup.Find(path_, name), FindEntryPos(path_, name)) << name;
+  // A first record longer than the part of the file from which the index's size is guessed
+  // makes it far too small at first.
+  for (const std::string& head : {std::string(), std::string(70000, 'L') + ",11\r\n"}) {
+    Write(head + bytes);
+    CatalogueLookup lookup;
+    ASSERT_EQ(lookup.Load(path_).size(), 5002u + !head.empty());
+    for (const std::string name : {"n0", "n1999", "n2999", "n3000", "", "n"}) {
+      EXPECT_EQ(lookup.Find(path_, name), FindEntryPos(path_, name)) << name;
+    }
+    EXPECT_EQ(lookup.Find(path_, "n5"), 3006);
+    EXPECT_EQ(lookup.Find(path_, ""), 10);
+    EXPECT_EQ(lookup.Find(path_, std::string(70000, 'L')),
+              head.empty() ? std::nullopt : std::optional(11));
   }
-  EXPECT_EQ(lookup.Find(path_, "n5"), 3006);
-  EXPECT_EQ(lookup.Find(path_, ""), 10);
 }
 
 // The tool's readers take the file in blocks. Whatever byte of a record a block ends on (inside
