@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -15,11 +17,21 @@
 #include "qt_window/catalogue_list_model.h"
 #include "qt_window/form1.h"
 
+// The editor's pictures, from the window library's resources.
+static void InitPictures() { Q_INIT_RESOURCE(form1); }
+
 namespace fenwold::bench {
 
-// Form1's opening size and places, in pixels.
+// Form1's opening size and places, in pixels, and its looks: the window's font and icon, the
+// button pictures, the font of the "..." button.
 BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
+  InitPictures();
   resize(532, 422);
+  setWindowIcon(QIcon(QStringLiteral(":/form1/ball.xpm")));
+  QFont window_font = font();
+  window_font.setPointSizeF(8);
+  window_font.setStretch(QFont::SemiCondensed);
+  setFont(window_font);
 
   text_box_ = new QPlainTextEdit(this);
   text_box_->setGeometry(3, 73, 529, 316);
@@ -35,8 +47,12 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
   list_->setCurrentIndex(-1);
 
   const int button_left[] = {280, 328, 368, 424, 472};
-  for (const int left : button_left) {
-    (new QPushButton(QStringLiteral("Button"), this))->setGeometry(left, 8, 41, 33);
+  const char* const pictures[] = {":/form1/save.xpm", ":/form1/copy.xpm", ":/form1/paste.xpm",
+                                  nullptr, nullptr};
+  for (std::size_t i = 0; i < std::size(button_left); ++i) {
+    auto* button = new QPushButton(QStringLiteral("Button"), this);
+    button->setGeometry(button_left[i], 8, 41, 33);
+    if (pictures[i]) button->setIcon(QPixmap(QString::fromLatin1(pictures[i])));
   }
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -47,7 +63,11 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
   auto* path = new QLineEdit(this);
   path->setReadOnly(true);
   path->setGeometry(32, 48, 457, 19);
-  (new QPushButton(QStringLiteral("..."), this))->setGeometry(496, 46, 25, 22);
+  auto* choose = new QPushButton(QStringLiteral("..."), this);
+  QFont choose_font(QStringLiteral("Arial Black"));
+  choose_font.setPointSizeF(11.25);
+  choose->setFont(choose_font);
+  choose->setGeometry(496, 46, 25, 22);
 
   (new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), frame))->setGeometry(16, 8, 153, 17);
   status_ = new QLabel(QStringLiteral("Label2"), frame);

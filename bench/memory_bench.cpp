@@ -20,6 +20,7 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
+#include "ground/codepage.h"
 #include "qt_window/form1.h"
 #include "support/qt_private_env.h"
 
@@ -52,13 +53,22 @@ int BareChild() {
   const Entry& entry = EntryOf(kEntry);
   BareWindow window(ReadNamesForTheList(fixture.catalogue), QString());
   ShowAndLayOut(window);
+  // The bytes are read, then decoded straight into the text the box takes (CRLF as its line
+  // break) and let go before the box gets it.
   QString text;
   {
     QFile gob(QString::fromStdString(fixture.archive));
     if (!gob.open(QIODevice::ReadOnly) || !gob.seek(entry.position - 1)) return 1;
     const QByteArray bytes = gob.read(static_cast<qint64>(kEntry + 1));
     if (bytes.size() != static_cast<qsizetype>(kEntry + 1) || bytes.back() != 0) return 1;
-    text = PlainBoxText(std::string_view(bytes.data(), kEntry));
+    text.resize(static_cast<qsizetype>(kEntry));
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < static_cast<qsizetype>(kEntry); ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == '\r' && bytes[i + 1] == '\n') continue;
+      *out++ = QChar(ByteToChar(byte));
+    }
+    text.truncate(out - text.data());
   }
   window.text_box()->setPlainText(text);
   text.clear();

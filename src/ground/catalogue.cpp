@@ -226,6 +226,24 @@ CatalogueRecord CatalogueReader::Next() {
 CatalogueFields CatalogueReader::NextFields() {
   CatalogueFields record;
   record.line = line_;
+  // Nearly every record is an unquoted name without blanks around it, a comma, digits and a line
+  // end; such a record is taken in one go, anything else field by field below.
+  const std::size_t size = bytes_.size();
+  if (const char first = pos_ < size ? bytes_[pos_] : '"';
+      first != '"' && first != ',' && !IsBlank(first) && !IsLineEnd(first)) {
+    const std::size_t comma = FindFieldEnd(bytes_, pos_);
+    if (comma < size && bytes_[comma] == ',' && !IsBlank(bytes_[comma - 1])) {
+      std::size_t end = comma + 1;
+      while (end < size && static_cast<unsigned char>(bytes_[end] - '0') <= 9) ++end;
+      if (end > comma + 1 && end < size && IsLineEnd(bytes_[end])) {
+        record.name = bytes_.substr(pos_, comma - pos_);
+        record.position = bytes_.substr(comma + 1, end - comma - 1);
+        pos_ = end + (bytes_[end] == '\r' && end + 1 < size && bytes_[end + 1] == '\n' ? 2 : 1);
+        ++line_;
+        return record;
+      }
+    }
+  }
   Sep sep = Sep::End;
   record.name = ReadField(sep);
   if (sep == Sep::End || (sep == Sep::LineEnd && AtEnd())) {
