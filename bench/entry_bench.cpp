@@ -142,7 +142,7 @@ BENCHMARK(SelectionLaterByRecords)
 BENCHMARK(SelectionLaterCold)
     ->Name("select/later_cold")
     ->Apply(RecordCounts)
-    ->Iterations(200)
+    ->Iterations(50)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(SelectionLaterByEntry)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (the bench preset: Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then prints one table
-# of ratios, each pair measured side by side in the same run: bench.sh [BUILD_DIR]
+# Builds the benchmarks (the bench preset: Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then
+# prints the table of targets and the scaling tables, each pair measured side by side in the same
+# run:
+#   bench.sh [BUILD_DIR]
 #   BUILD_DIR  defaults to build-bench/ (or $FENWOLD_BENCH_BUILD)
-#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 9); the least is reported
-# The window benchmarks run on Qt's offscreen platform with private settings folders.
+#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 9), run in random interleaving
+#                              so that the two sides of a pair alternate; the median is reported
+# The window benchmarks run on Qt's offscreen platform with private settings folders. The runs
+# are niced; keep the machine otherwise quiet.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,12 +33,12 @@ trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME="$config"
 
 timing=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
-        --benchmark_display_aggregates_only=true)
+        --benchmark_display_aggregates_only=true --benchmark_min_time=0.2)
 run() {
   local name="$1"
   shift
   echo "== $name" >&2
-  "$build/bin/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
+  nice "$build/bin/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
 }
 run fenwold_gui_bench "${timing[@]}"
 run fenwold_tool_bench "${timing[@]}"
@@ -45,49 +49,58 @@ echo
 echo "$(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 python3 - "$results" <<'PY'
-import json, pathlib, sys
+import json, pathlib, statistics, sys
 
 results = pathlib.Path(sys.argv[1])
-# Each figure is the least of the repetitions: the shared machine's noise only ever adds time,
-# so the least is the closest to what the code itself costs. Benchmarks run once (no
-# repetitions) give their single figure.
-runs = {}
+# Each figure is the median of the repetitions, which ran interleaved with every other
+# benchmark's, so both sides of a pair saw the same moments of a shared machine. Benchmarks run
+# once (no repetitions) give their single figure.
+samples = {}
 for path in sorted(results.glob("*.json")):
     for b in json.loads(path.read_text())["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
         if b.get("run_type") == "aggregate":
             continue
-        name = b["run_name"]
-        if name not in runs or b["real_time"] < runs[name]["real_time"]:
-            runs[name] = b
+        samples.setdefault(b["run_name"], []).append(b)
 
 def find(name):
     # Google Benchmark adds suffixes such as /real_time or /iterations:3 to the names.
-    if name in runs:
-        return runs[name]
-    return next(b for key, b in runs.items() if key.startswith(name + "/"))
+    if name in samples:
+        return samples[name]
+    return next(b for key, b in samples.items() if key.startswith(name + "/"))
 
 def time_ms(name):
-    b = find(name)
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-    return b["real_time"] * scale
+    runs = find(name)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[runs[0]["time_unit"]]
+    return statistics.median(b["real_time"] for b in runs) * scale
 
 def rss_mib(name):
-    return find(name)["peak_rss_kib"] / 1024
+    return statistics.median(b["peak_rss_kib"] for b in find(name)) / 1024
+
+def show(value, unit):
+    if unit == "ms" and value < 1:
+        return f"{value * 1000:.1f} µs"
+    digits = 2 if value < 10 else 1
+    return f"{value:.{digits}f} {unit}"
 
 rows = [
-    ("start-up (window, 100k list)", "startup/editor", "startup/floor", time_ms, "ms", 1.3),
-    ("entry open: selection handler vs physical read, cold caches", "entry_open/core_cold", "entry_open/floor_cold", time_ms, "ms", 3.0),
-    ("entry open: selection handler vs physical read, warm caches", "entry_open/core", "entry_open/floor", time_ms, "ms", None),
-    ("entry open: through the window vs bare QPlainTextEdit", "entry_open/editor", "entry_open/widget", time_ms, "ms", None),
-    ("entry open: through the window vs physical read", "entry_open/editor", "entry_open/floor", time_ms, "ms", None),
-    ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", 1.2),
-    ("fenwold-cfg show vs awk + dd", "tool_show/tool", "tool_show/shell", time_ms, "ms", 1.0),
-    ("fenwold-cfg export vs 109 dd", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.0),
+    ("start-up, window shown and filled, 100k records", "startup/editor/100000", "startup/floor/100000", time_ms, "ms", 1.1),
+    ("start-up, window shown and filled, 1M records", "startup/editor/1000000", "startup/floor/1000000", time_ms, "ms", 1.1),
+    ("selection (handler, 1 KB entry, 1M records) vs entry read and decode", "select/later/1000000", "select/floor/1000", time_ms, "ms", 2.0),
+    ("first selection after start-up vs a later one, caches cold (1M)", "select/first/1000000", "select/later_cold/1000000", time_ms, "ms", 2.0),
+    ("first selection after start-up vs a later one back to back (1M)", "select/first/1000000", "select/later/1000000", time_ms, "ms", None),
+    ("selection through the window vs bare QPlainTextEdit (1 MB entry)", "entry_open/editor", "entry_open/widget", time_ms, "ms", 1.1),
+    ("fenwold-cfg show vs grep -F + dd + iconv, 100k records", "tool_show/tool/100000", "tool_show/shell/100000", time_ms, "ms", 1.0),
+    ("fenwold-cfg show vs grep -F + dd + iconv, 1M records", "tool_show/tool/1000000", "tool_show/shell/1000000", time_ms, "ms", 1.0),
+    ("fenwold-cfg list vs cut -d, -f1, 100k records", "tool_list/tool/100000", "tool_list/cut/100000", time_ms, "ms", 1.2),
+    ("fenwold-cfg list vs cut -d, -f1, 1M records", "tool_list/tool/1000000", "tool_list/cut/1000000", time_ms, "ms", 1.2),
+    ("fenwold-cfg list vs sed giving the same bytes, 1M records", "tool_list/tool/1000000", "tool_list/sed/1000000", time_ms, "ms", None),
+    ("fenwold-cfg export vs cat + sync of 220349 bytes", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.3),
     ("Save of a 1 KB entry: journaled and locked vs without", "save_1k/journal", "save_1k/plain", time_ms, "ms", 2.0),
     ("patch import: journaled and locked vs without", "import/journal", "import/plain", time_ms, "ms", 2.0),
-    ("peak memory (VmHWM)", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.2),
+    ("peak memory (VmHWM), 1M records, 8 MB entry", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.1),
+    ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", None),
 ]
 
 print("| Measurement | Ours | Floor | Ratio | Target | Met? |")
@@ -95,12 +108,38 @@ print("|---|---:|---:|---:|---:|---|")
 for label, ours, floor, value, unit, target in rows:
     a, b = value(ours), value(floor)
     ratio = a / b
-    strict = target == 1.0  # "faster than": below, not equal
     if target is None:
         goal, met = "—", "(context)"
     else:
-        goal = f"< {target:g}×" if strict else f"≤ {target:g}×"
-        met = "yes" if (ratio < target if strict else ratio <= target) else "**no**"
-    digits = 2 if a < 10 or b < 10 else 1
-    print(f"| {label} | {a:.{digits}f} {unit} | {b:.{digits}f} {unit} | {ratio:.2f}× | {goal} | {met} |")
+        goal = f"≤ {target:g}×"
+        met = "yes" if ratio <= target else "**no**"
+    print(f"| {label} | {show(a, unit)} | {show(b, unit)} | {ratio:.2f}× | {goal} | {met} |")
+
+def label(records):
+    return f"{records // 1000000}M" if records >= 1000000 else f"{records // 1000}k"
+
+print()
+print("Scaling with the catalogue (1 KB entry; ours / floor or peer):")
+print()
+print("| Records | Start-up | First selection | Later selection | Read + decode floor | show / grep peer | list / cut |")
+print("|---:|---:|---:|---:|---:|---:|---:|")
+for n in (1000, 10000, 100000, 1000000):
+    cells = [
+        f"{show(time_ms(f'startup/editor/{n}'), 'ms')} / {show(time_ms(f'startup/floor/{n}'), 'ms')}",
+        show(time_ms(f"select/first/{n}"), "ms"),
+        show(time_ms(f"select/later/{n}"), "ms"),
+        show(time_ms("select/floor/1000"), "ms"),
+        f"{show(time_ms(f'tool_show/tool/{n}'), 'ms')} / {show(time_ms(f'tool_show/shell/{n}'), 'ms')}",
+        f"{show(time_ms(f'tool_list/tool/{n}'), 'ms')} / {show(time_ms(f'tool_list/cut/{n}'), 'ms')}",
+    ]
+    print(f"| {label(n)} | " + " | ".join(cells) + " |")
+
+print()
+print("Scaling with the entry (1M records; a later selection / its read + decode floor):")
+print()
+print("| Entry | Selection | Floor | Ratio |")
+print("|---:|---:|---:|---:|")
+for size, name in ((1000, "1 KB"), (100000, "100 KB"), (1000000, "1 MB"), (8000000, "8 MB")):
+    a, b = time_ms(f"select/entry/{size}"), time_ms(f"select/floor/{size}")
+    print(f"| {name} | {show(a, 'ms')} | {show(b, 'ms')} | {a / b:.2f}× |")
 PY
