@@ -148,11 +148,19 @@ void ListTool(benchmark::State& state) {
 }
 void ListCut(benchmark::State& state) { Measure(state, CutList(FixtureArg(state))); }
 void ListSed(benchmark::State& state) { Measure(state, SedList(FixtureArg(state))); }
+// Checked once, by whichever side runs first; the peer copies the tool's patch.
+bool PatchesChecked() {
+  static const bool same = SamePatch();
+  return same;
+}
 void ExportTool(benchmark::State& state) {
-  if (!SamePatch()) return state.SkipWithError("export: patches differ");
+  if (!PatchesChecked()) return state.SkipWithError("export: patches differ");
   Measure(state, ToolExport(), true);
 }
-void ExportShell(benchmark::State& state) { Measure(state, ShellExport(), true); }
+void ExportShell(benchmark::State& state) {
+  if (!PatchesChecked()) return state.SkipWithError("export: patches differ");
+  Measure(state, ShellExport(), true);
+}
 
 void RecordCounts(benchmark::internal::Benchmark* b) {
   for (const int records : kRecordCounts) b->Arg(records);

@@ -124,21 +124,6 @@ std::int32_t QuickPosition(std::string_view text, int line, const std::string& f
   return ParsePosition(text, line, file_name);
 }
 
-// About how many records the bytes hold: their line ends, counted in the first 64 KB and scaled
-// to the whole (records usually take one line each).
-std::size_t EstimateRecords(std::string_view bytes) {
-  const std::string_view sample = bytes.substr(0, 1 << 16);
-  std::size_t lines = 1;
-  for (std::size_t i = 0; i < sample.size(); ++i) {
-    const char c = sample[i];
-    lines += c == '\n' || (c == '\r' && (i + 1 >= sample.size() || sample[i + 1] != '\n'));
-  }
-  if (sample.size() == bytes.size()) return lines;
-  return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(bytes.size()) /
-                                  static_cast<double>(sample.size())) +
-         1;
-}
-
 }  // namespace
 
 std::string CataloguePath(const std::string& program_folder) {
@@ -293,13 +278,7 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
   // Every record takes at least two bytes, a separator and one more, so this many records is
   // enough for any file. Only the records' pages are ever touched.
   data->records.reserve(all.size() / 2 + 1);
-  if (index) index->Reserve(EstimateRecords(all));
-  // Each record enters the index this many records after it was read, by when its slot has come
-  // into the cache.
-  constexpr std::size_t kBehind = 16;
-  const auto enter = [&](std::size_t i) {
-    index->Insert(*data, static_cast<std::uint32_t>(i), data->records[i].hash);
-  };
+  if (index) index->Clear();
   CatalogueReader reader(all, file_name);
   try {
     while (!reader.AtEnd()) {
@@ -319,16 +298,9 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
         }
       }
       data->records.push_back(record);
-      if (index) {
-        index->Prefetch(record.hash);
-        const std::size_t count = data->records.size();
-        if (count > kBehind) enter(count - 1 - kBehind);
-      }
+      if (index) index->Count(record.hash);
     }
-    if (index) {
-      const std::size_t count = data->records.size();
-      for (std::size_t i = count > kBehind ? count - kBehind : 0; i < count; ++i) enter(i);
-    }
+    if (index) index->Build(*data);
   } catch (const Error&) {
     if (data->position_error) throw *data->position_error;  // it came first in the file
     throw;
@@ -565,51 +537,91 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
   read_at_ns_ = before;
 }
 
-void CatalogueIndex::Reserve(std::size_t records) {
-  std::size_t size = 16;
-  while (size < records + records / 2 + 1) size *= 2;
-  slots_.assign(size, 0);
-  used_ = 0;
+void CatalogueIndex::Clear() {
+  slots_.reset();
+  size_ = 0;
+  counts_.fill(0);
+  region_bits_ = 0;
 }
 
-void CatalogueIndex::Prefetch(std::uint32_t hash) const {
-  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)], 1);
+void CatalogueIndex::Build(const CatalogueData& data) {
+  const std::size_t records = data.records.size();
+  // At most two slots in three taken, overall and in the fullest region.
+  std::size_t size = 16;
+  while (size < records + records / 2 + 1) size *= 2;
+  region_bits_ = size >= kRegions * kLeastRegion ? kRegionBits : 0;
+  if (region_bits_ != 0) {
+    const std::uint32_t fullest = *std::max_element(counts_.begin(), counts_.end());
+    while (3 * std::size_t{fullest} > 2 * (size >> region_bits_)) size *= 2;
+  }
+  slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
+  size_ = size;
+  std::uint64_t* const slots = slots_.get();
+  const std::size_t region_size = size >> region_bits_;
+  const auto enter = [&](std::uint64_t entry) {
+    // The later record of a name takes the slot of an earlier one. Its name is looked at only
+    // when another name has the same hash: the entries of a region come from all over the file.
+    const auto hash = static_cast<std::uint32_t>(entry >> 32);
+    const std::size_t region_mask = region_size - 1;
+    const std::size_t base = RegionOf(hash) * region_size;
+    for (std::size_t in_region = hash & region_mask;; in_region = (in_region + 1) & region_mask) {
+      std::uint64_t& held = slots[base + in_region];
+      if (held == 0 || (static_cast<std::uint32_t>(held >> 32) == hash &&
+                        data.NameBytes(static_cast<std::uint32_t>(held) - 1) ==
+                            data.NameBytes(static_cast<std::uint32_t>(entry) - 1))) {
+        held = entry;
+        return;
+      }
+    }
+  };
+  const auto entry_of = [&](std::size_t i) {
+    return (std::uint64_t{data.records[i].hash} << 32) | (i + 1);
+  };
+  if (region_bits_ == 0) {
+    std::fill(slots, slots + size, 0);
+    for (std::size_t i = 0; i < records; ++i) enter(entry_of(i));
+    return;
+  }
+  // The entries put in order of their region, each region's in file order: every region's slots
+  // then take their entries while they are in the cache.
+  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> by_region(records);
+  std::array<std::size_t, kRegions> next{};
+  for (std::size_t r = 1; r < kRegions; ++r) next[r] = next[r - 1] + counts_[r - 1];
+  for (std::size_t i = 0; i < records; ++i) {
+    by_region[next[RegionOf(data.records[i].hash)]++] = entry_of(i);
+  }
+  // Each region is cleared just before it is filled, so it is in the cache for both.
+  std::size_t entry = 0;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    std::fill(slots + r * region_size, slots + (r + 1) * region_size, 0);
+    for (const std::size_t end = entry + counts_[r]; entry < end; ++entry) enter(by_region[entry]);
+  }
 }
+
+std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {
+  return region_bits_ == 0 ? 0 : hash >> (32 - region_bits_);
+}
+
+void CatalogueIndex::Count(std::uint32_t hash) { ++counts_[hash >> (32 - kRegionBits)]; }
 
 std::size_t CatalogueIndex::Slot(const CatalogueData& data, std::string_view name,
                                  std::uint32_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t held = slots_[slot];
-    if (held == 0) return slot;
+  const std::size_t region_mask = (size_ >> region_bits_) - 1;
+  const std::size_t base = RegionOf(hash) * (region_mask + 1);
+  for (std::size_t in_region = hash & region_mask;; in_region = (in_region + 1) & region_mask) {
+    const std::uint64_t held = slots_.get()[base + in_region];
+    if (held == 0) return base + in_region;
     if (static_cast<std::uint32_t>(held >> 32) == hash &&
         data.NameBytes(static_cast<std::uint32_t>(held) - 1) == name) {
-      return slot;
+      return base + in_region;
     }
   }
-}
-
-void CatalogueIndex::Insert(const CatalogueData& data, std::uint32_t record, std::uint32_t hash) {
-  if (3 * (used_ + 1) > 2 * slots_.size()) {
-    // Far more records than expected: twice the slots, every entry placed again.
-    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> earlier(slots_.size() * 2, 0);
-    earlier.swap(slots_);
-    for (const std::uint64_t held : earlier) {
-      if (held != 0) {
-        slots_[Slot(data, data.NameBytes(static_cast<std::uint32_t>(held) - 1),
-                    static_cast<std::uint32_t>(held >> 32))] = held;
-      }
-    }
-  }
-  std::uint64_t& slot = slots_[Slot(data, data.NameBytes(record), hash)];
-  used_ += slot == 0;
-  slot = (std::uint64_t{hash} << 32) | (record + 1);
 }
 
 std::optional<std::uint32_t> CatalogueIndex::Find(const CatalogueData& data,
                                                   std::string_view name) const {
-  if (slots_.empty()) return std::nullopt;
-  const std::uint64_t held = slots_[Slot(data, name, HashName(name))];
+  if (size_ == 0) return std::nullopt;
+  const std::uint64_t held = slots_.get()[Slot(data, name, HashName(name))];
   if (held == 0) return std::nullopt;
   return static_cast<std::uint32_t>(held) - 1;
 }

@@ -2,6 +2,7 @@
 // position, read with the classic sequential-input rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,25 +111,32 @@ class CatalogueNames {
 };
 
 // Name -> the last record of that name, by open addressing. Each slot holds a name's hash in its
-// high half and 1 + the record's index in its low half; 0 is empty. Sized up front for the
-// records expected, at most two slots in three taken; a catalogue with far more records than
-// expected (very uneven line lengths) has it grow once.
+// high half and 1 + the record's index in its low half; 0 is empty. Sized once for the records
+// read, at most two slots in three taken; it never grows.
 class CatalogueIndex {
  public:
-  void Reserve(std::size_t records);
-  void Clear() { slots_.clear(); }
-  // Fetches a hash's slot into the processor's cache ahead of its insertion.
-  void Prefetch(std::uint32_t hash) const;
-  // Record `record` of `data`, which holds its name; a later record of a name replaces an earlier.
-  void Insert(const CatalogueData& data, std::uint32_t record, std::uint32_t hash);
+  void Clear();
+  // Counts a record's hash while the catalogue is read, then builds the index once every
+  // record is known, sized for exactly that many.
+  void Count(std::uint32_t hash);
+  void Build(const CatalogueData& data);
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
 
  private:
+  // A large table is cut into regions by the top bits of the hash, each small enough for the
+  // processor's cache, and filled one region after the other.
+  static constexpr int kRegionBits = 8;
+  static constexpr std::size_t kRegions = std::size_t{1} << kRegionBits;
+  static constexpr std::size_t kLeastRegion = 64;  // slots
+
+  std::size_t RegionOf(std::uint32_t hash) const;
   std::size_t Slot(const CatalogueData& data, std::string_view name, std::uint32_t hash) const;
 
-  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
-  std::size_t used_ = 0;
+  std::unique_ptr<std::uint64_t, LargeDeleter> slots_;  // not cleared until filled
+  std::size_t size_ = 0;
+  std::array<std::uint32_t, kRegions> counts_{};  // records per region, as read
+  int region_bits_ = 0;                           // 0: one region
 };
 
 // Reads the records of catalogue bytes (a leading byte-order mark skipped). Raises the reader's
@@ -136,8 +144,7 @@ class CatalogueIndex {
 // position_error instead, since the list fill does not look at positions.
 // `for_lookup` reads every position, as the lookup does, and of a bad position followed by an
 // unreadable record raises the first in file order, as a scan would.
-// With `index`, each record is entered into it as it is read (where the wait for its slot's memory
-// overlaps the reading of the next records).
+// With `index`, the records are entered into it once they have all been read.
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
                                               bool for_lookup, CatalogueIndex* index = nullptr);
 

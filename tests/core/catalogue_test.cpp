@@ -286,31 +286,30 @@ TEST_F(Catalogue, LookupsTrustAnOldStampAndCompareARecentOne) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-// The index built at start-up: many names, duplicates, names that share a hash bucket.
+// The index built at start-up, small (one table) and large (cut into regions): duplicates, an
+// empty name, a very long one, names that share a slot.
 TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
-  std::string bytes;
-  for (int i = 0; i < 5000; ++i)
-    bytes += "n" + std::to_string(i % 3000) + "," + std::to_string(i + 1) + "\r\n";
-  bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
-  // A first record longer than the part of the file from which the index's size is guessed
-  // makes it far too small at first.
-  for (const std::string& head : {std::string(), std::string(70000, 'L') + ",11\r\n"}) {
-    Write(head + bytes);
+  for (const int records : {5000, 30000}) {
+    SCOPED_TRACE(records);
+    const int distinct = records * 2 / 3;
+    std::string bytes = std::string(70000, 'L') + ",11\r\n";
+    for (int i = 0; i < records; ++i)
+      bytes += "n" + std::to_string(i % distinct) + "," + std::to_string(i + 1) + "\r\n";
+    bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
+    Write(bytes);
     CatalogueLookup lookup;
-    ASSERT_EQ(lookup.Load(path_).size(), 5002u + !head.empty());
-    for (const std::string name : {"n0", "n1999", "n2999", "n3000", "", "n"}) {
+    ASSERT_EQ(lookup.Load(path_).size(), static_cast<std::size_t>(records) + 3);
+    const std::string last = "n" + std::to_string(distinct - 1);
+    for (const std::string& name : {std::string("n0"), last, std::string(""), std::string("n"),
+                                    "n" + std::to_string(distinct)}) {
       EXPECT_EQ(lookup.Find(path_, name), FindEntryPos(path_, name)) << name;
     }
-    EXPECT_EQ(lookup.Find(path_, "n5"), 3006);
+    EXPECT_EQ(lookup.Find(path_, "n5"), distinct + 6);
     EXPECT_EQ(lookup.Find(path_, ""), 10);
-    EXPECT_EQ(lookup.Find(path_, std::string(70000, 'L')),
-              head.empty() ? std::nullopt : std::optional(11));
+    EXPECT_EQ(lookup.Find(path_, std::string(70000, 'L')), 11);
   }
 }
 
-// The tool's readers take the file in blocks. Whatever byte of a record a block ends on (inside
-// a quoted name, between CR and LF, between a name and a position on the next line), they read
-// the same records, and report an error at the same line, as reading the whole file does.
 TEST_F(Catalogue, BlockReadersAgreeWithTheWholeFileWhereverABlockEnds) {
   const std::string pattern =
       "plain,1\r\n\"quoted, with\r\nbreak\",2\r\n  spaced  ,  3  \r\n\r\nname\r\n4\rcr,5\nlf,6\r\n";
