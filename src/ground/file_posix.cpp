@@ -49,10 +49,10 @@ FileStamp StampFrom(const struct stat& st) {
 }  // namespace
 
 void* AllocateLarge(std::size_t bytes) {
-  // Below a few huge pages, ordinary memory does as well.
+  // Below half a huge page, ordinary memory does as well.
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   void* block = nullptr;
-  if (bytes >= 2 * kHugePage) {
+  if (bytes >= kHugePage / 2) {
     block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
 #ifdef MADV_HUGEPAGE
     if (block != nullptr) ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint; failure is harmless
