@@ -41,13 +41,13 @@ std::string ReadEntry(File& archive, std::int32_t position) {
 
 std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buffer) {
   std::int64_t offset = OffsetOf(archive, position);
-  // Read straight into the buffer, in blocks that grow with the entry from one page up to a size
+  // Read straight into the buffer, in blocks that double with the entry from one page up to a size
   // that keeps the part read past its zero short: a short entry costs one small read, a long one
   // few reads, and none is copied. The buffer only ever grows: reading a long entry again
   // neither allocates nor clears memory.
   constexpr std::size_t kFirstChunk = 1 << 12;
   constexpr std::size_t kLargestChunk = 1 << 18;
-  constexpr std::size_t kGrowth = 4;
+  constexpr std::size_t kGrowth = 2;
   std::size_t have = 0;
   std::size_t chunk = kFirstChunk;
   for (;;) {
