@@ -1,4 +1,6 @@
 // The file layer on POSIX systems.
+#include "ground/file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -16,7 +18,6 @@
 #include <new>
 
 #include "ground/error.h"
-#include "ground/file.h"
 
 namespace fenwold {
 namespace {
