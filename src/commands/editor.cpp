@@ -179,11 +179,17 @@ void Editor::ViewSelectedEntry() {
     wait_cursor_.SetWaitCursor(true);
     CheckGOB(gob_path_);
     status_.SetSaveEnabled(true);
-    const std::string name = list_.ListText();
-    const std::optional<std::int32_t> found = catalogue_.Find(catalogue_path(), name);
+    // The look for the catalogue also gives its stamp, which tells the lookup whether the file
+    // is still the one it read.
+    const std::vector<std::string> paths = CatalogueSearchPaths(program_folder_, gob_path_);
+    const std::optional<FoundCatalogue> catalogue = FindCatalogueWithStamp(paths);
+    std::string name = list_.ListText();
+    const std::optional<std::int32_t> found =
+        catalogue ? catalogue_.Find(catalogue->path, name, catalogue->stamp)
+                  : catalogue_.Find(paths.front(), name);
     ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
     if (found) {
-      opened_name_ = name;
+      opened_name_ = std::move(name);
       opened_index_ = list_.ListIndex();
     }
     RefreshStatus();

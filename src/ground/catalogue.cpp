@@ -491,8 +491,11 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
 }
 
 std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
-                                                  const std::string& name) {
-  if (!data_ || catalogue_path != path_ || !StillAsRead(catalogue_path)) Read(catalogue_path);
+                                                  const std::string& name,
+                                                  const std::optional<FileStamp>& stamp) {
+  if (!data_ || catalogue_path != path_ || !StillAsRead(catalogue_path, stamp)) {
+    Read(catalogue_path);
+  }
   if (data_->position_error) throw *data_->position_error;
   const std::optional<std::string> wanted = NameBytesFor(name, data_->utf8);
   if (!wanted) return std::nullopt;
@@ -501,9 +504,10 @@ std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_p
   return data_->records[*record].position;
 }
 
-bool CatalogueLookup::StillAsRead(const std::string& catalogue_path) {
+bool CatalogueLookup::StillAsRead(const std::string& catalogue_path,
+                                  const std::optional<FileStamp>& given) {
   const std::int64_t now = clock_();
-  const std::optional<FileStamp> stamp = StampOf(catalogue_path);
+  const std::optional<FileStamp> stamp = given ? given : StampOf(catalogue_path);
   if (!stamp || *stamp != stamp_) return false;
   if (stamp_.LatestNs() < read_at_ns_ - kRacyWindowNs) return true;
   // Changed within the window of its reading, a file can look the same and be another: its

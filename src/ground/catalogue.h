@@ -189,7 +189,10 @@ class CatalogueLookup {
   // The start-up reading: the names for the list. Raises the reader's errors (not those of
   // positions, which the list does not look at).
   CatalogueNames Load(const std::string& catalogue_path);
-  std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name);
+  // `stamp`, when given, is the file's stamp taken just before by the caller (who looked for the
+  // file anyway), so that the lookup need not take it again.
+  std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name,
+                                   const std::optional<FileStamp>& stamp = std::nullopt);
 
   // How close to its reading a file's time must be for its stamp to be distrusted: more than
   // the coarsest file-time granularity in use (two seconds on FAT) and the kernel's clock tick.
@@ -197,7 +200,7 @@ class CatalogueLookup {
 
  private:
   void Read(const std::string& catalogue_path);
-  bool StillAsRead(const std::string& catalogue_path);
+  bool StillAsRead(const std::string& catalogue_path, const std::optional<FileStamp>& stamp);
 
   std::function<std::int64_t()> clock_;
   std::string path_;

@@ -36,4 +36,12 @@ std::optional<std::string> FindCatalogue(const std::vector<std::string>& paths) 
   return std::nullopt;
 }
 
+std::optional<FoundCatalogue> FindCatalogueWithStamp(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (std::optional<FileStamp> stamp = OrdinaryFileStamp(path))
+      return FoundCatalogue{path, *stamp};
+  }
+  return std::nullopt;
+}
+
 }  // namespace fenwold

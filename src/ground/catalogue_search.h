@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ground/file.h"
+
 namespace fenwold {
 
 // The catalogue's possible paths, in the order they are tried: beside the program (where it has
@@ -20,5 +22,12 @@ std::vector<std::string> CatalogueSearchPaths(const std::string& program_folder,
 
 // The first of `paths` that passes the existence test (IsOrdinaryFile), or none.
 std::optional<std::string> FindCatalogue(const std::vector<std::string>& paths);
+
+// The same with the stamp of the file found, taken by the same look at it.
+struct FoundCatalogue {
+  std::string path;
+  FileStamp stamp;
+};
+std::optional<FoundCatalogue> FindCatalogueWithStamp(const std::vector<std::string>& paths);
 
 }  // namespace fenwold

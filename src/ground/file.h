@@ -81,6 +81,10 @@ struct FileStamp {
 // case opening the file is what reports why.
 std::optional<FileStamp> StampOf(const std::string& path);
 
+// The existence test of IsOrdinaryFile and, when it passes, the stamp of what it found, in one
+// look at the file.
+std::optional<FileStamp> OrdinaryFileStamp(const std::string& path);
+
 // The wall-clock time in nanoseconds on the clock that file times are taken from.
 std::int64_t WallClockNs();
 

@@ -83,14 +83,17 @@ void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
 
 int OpenFileCount() { return g_open_files.load(); }
 
-bool IsOrdinaryFile(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool IsOrdinaryFile(const std::string& path) { return OrdinaryFileStamp(path).has_value(); }
+
+std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
+  if (path.empty()) return std::nullopt;
   // The name is what follows the last separator; a leading dot makes it hidden.
   const std::size_t slash = path.find_last_of('/');
   const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return name < path.size() && path[name] != '.';
+  if (name >= path.size() || path[name] == '.') return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return StampFrom(st);
 }
 
 std::int64_t FileLength(const std::string& path) {

@@ -56,6 +56,16 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return stamp;
 }
 
+std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
+  // The existence test's rule: folders, hidden and system files count as not found.
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+    return std::nullopt;
+  }
+  return StampOf(path);
+}
+
 std::int64_t WallClockNs() {
   FILETIME now{};
   ::GetSystemTimePreciseAsFileTime(&now);
