@@ -8,11 +8,10 @@ declare -A allowed=(
   [ground]="ground"
   [patch]="ground patch"
   [commands]="ground patch commands"
-  [platform]="ground platform"
-  [tool]="ground patch platform tool"
-  [qt_window]="ground patch commands platform qt_window"
-  [win32_window]="ground patch commands platform win32_window"
-  [app]="ground patch commands platform qt_window win32_window tool app"
+  [tool]="ground patch tool"
+  [qt_window]="ground patch commands qt_window"
+  [win32_window]="ground patch commands win32_window"
+  [app]="ground patch commands qt_window win32_window tool app"
 )
 
 status=0

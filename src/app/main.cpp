@@ -18,7 +18,7 @@
 
 #include "app/editor_help.h"
 #include "app/run_editor.h"
-#include "platform/qt_settings.h"
+#include "ground/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/message_box.h"
 #include "qt_window/qt_common_dialog.h"
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
   // Qt's start-up prepares everything the controls need.
   QApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();
-  fenwold::QtSettingsStore settings;
+  fenwold::UserSettingsStore settings;
   fenwold::QtCommonDialogBackend dialogs;
   return fenwold::RunEditor(settings, fenwold::ProgramFolder(), dialogs);
 }

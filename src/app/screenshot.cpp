@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/qt_settings.h"
+#include "ground/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/qt_common_dialog.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
   const QString entry = QString::fromLocal8Bit(argv[2]);
   const QString output = QString::fromLocal8Bit(argv[3]);
 
-  fenwold::QtSettingsStore settings;
+  fenwold::UserSettingsStore settings;
   fenwold::QtCommonDialogBackend dialogs;
   fenwold::Form1 form(settings, argv[1], dialogs);
   dialogs.SetParent(&form);

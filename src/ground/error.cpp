@@ -42,4 +42,10 @@ void ThrowSystemError(int errnum, const std::string& what, const std::string& pa
               std::string(kind) + " (" + what + " '" + path + "': " + std::strerror(errnum) + ")");
 }
 
+void ThrowSystemError(const std::error_code& code, const std::string& what,
+                      const std::string& path) {
+  if (code.category() == std::generic_category()) ThrowSystemError(code.value(), what, path);
+  ThrowOsError(static_cast<unsigned long>(code.value()), what, path);
+}
+
 }  // namespace fenwold

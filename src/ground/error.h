@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace fenwold {
 
@@ -48,7 +49,18 @@ class Error : public std::runtime_error {
   std::string description_;
 };
 
-// The description for an operating-system error code met while working on `path`.
+// Raises the error for a C library error number (errno) met while doing `what` to `path`: the
+// program's number for it and a description that names the file, "Permission denied (opening
+// 'path': ...)".
 [[noreturn]] void ThrowSystemError(int errnum, const std::string& what, const std::string& path);
+
+// The same for an error code of the operating system's own kind: errno on POSIX systems, a Win32
+// error code (GetLastError) on Windows, whose description carries the system's text and number.
+[[noreturn]] void ThrowOsError(unsigned long code, const std::string& what,
+                               const std::string& path);
+
+// The same for an error code from the standard library (std::filesystem).
+[[noreturn]] void ThrowSystemError(const std::error_code& code, const std::string& what,
+                                   const std::string& path);
 
 }  // namespace fenwold

@@ -37,6 +37,22 @@ std::int64_t FileLength(const std::string& path);
 // True when both paths name the same file (also through links); false when either is missing.
 bool SameFile(const std::string& a, const std::string& b);
 
+// True when anything at all has this name, a dangling symbolic link too.
+bool PathExists(const std::string& path);
+
+// The bytes a file's data takes on disk, less than its length for a sparse file; -1 when it
+// cannot be told.
+std::int64_t AllocatedBytes(const std::string& path);
+
+// Renames `from` to `to`, replacing a file of that name; errors name `to`.
+void RenameFile(const std::string& from, const std::string& to);
+
+// Removes a file if it can; a file that cannot be removed stays.
+void RemoveFile(const std::string& path) noexcept;
+
+// The running program's process number, for temporary names that differ between programs.
+int ProcessId();
+
 // The path with symbolic links followed, dangling ones included, so that the file a link names is
 // the one replaced (or created).
 std::string ResolveLinks(const std::string& path);
@@ -112,6 +128,9 @@ class File {
   void ReadExactAt(std::int64_t offset, void* buffer, std::size_t n);
   // Writes all n bytes at a 0-based offset or raises.
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
+  // Makes the file `length` bytes long; bytes added read as zeros and, where the file system can,
+  // take no space on disk (a sparse file).
+  void SetLength(std::int64_t length);
   // Flushes written data to stable storage.
   void Sync();
   // The same for the data alone, not the file's times: enough where the length did not change.
@@ -129,7 +148,7 @@ class File {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // a descriptor on POSIX systems, a HANDLE on Windows
 };
 
 // Memory for large reads and the tables made from them. Where the system has them, a large block

@@ -1,6 +1,4 @@
 // The file layer on POSIX systems.
-#include "ground/file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -18,6 +16,7 @@
 #include <new>
 
 #include "ground/error.h"
+#include "ground/file.h"
 
 namespace fenwold {
 namespace {
@@ -108,6 +107,25 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::int64_t AllocatedBytes(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) ThrowSystemError(errno, "replacing", to);
+}
+
+void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+int ProcessId() { return static_cast<int>(::getpid()); }
 
 std::string ResolveLinks(const std::string& path) {
   namespace fs = std::filesystem;
@@ -207,6 +225,14 @@ void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
   }
 }
 
+void File::SetLength(std::int64_t length) {
+  int result = 0;
+  do {
+    result = ::ftruncate(fd_, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) ThrowSystemError(errno, "sizing", path_);
+}
+
 void File::Sync() {
   CheckFault(FileOp::Flush, path_, "flushing");
   if (::fsync(fd_) != 0) ThrowSystemError(errno, "flushing", path_);
@@ -224,7 +250,7 @@ void File::SyncData() {
 
 void File::Close() {
   if (fd_ < 0) return;
-  const int fd = fd_;
+  const int fd = static_cast<int>(fd_);
   fd_ = -1;
   --g_open_files;
   if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno, "closing", path_);

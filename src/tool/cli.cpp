@@ -21,6 +21,7 @@
 #include "ground/error.h"
 #include "ground/file.h"
 #include "ground/journal.h"
+#include "ground/path.h"
 #include "ground/text.h"
 #include "ground/utf8.h"
 #include "patch/patch_diff.h"
@@ -481,16 +482,16 @@ void RunSetGob(Session& s) {
   }
   // The editor gets full paths from its dialog; a relative one would break in another folder.
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (!ec) path = absolute.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
+  if (!ec) path = Utf8FromPath(absolute);
   s.env.settings.Write(kSettingsApp, kSettingsSection, kSettingsKey, path);
 }
 
 void RunMakeDemo(Session& s) {
   const std::string& folder = s.Operand(0);
   MakeDemo(folder, s.Flag("--force"));
-  s.out << "Wrote " << (std::filesystem::path(folder) / kArchiveFileName).string() << " and "
-        << (std::filesystem::path(folder) / kCatalogueName).string() << '\n';
+  s.out << "Wrote " << JoinPath(folder, kArchiveFileName) << " and "
+        << JoinPath(folder, kCatalogueName) << '\n';
 }
 
 void RunHelp(Session& s) {

@@ -1,8 +1,5 @@
 #include "tool/demo.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/path.h"
 #include "ground/utf8.h"
 
 namespace fenwold {
@@ -118,14 +116,10 @@ constexpr std::array<DemoEntry, 9> kEntries = {{
 constexpr std::int64_t kMaxDemoAllocation = 16 << 20;
 
 bool IsEarlierDemoArchive(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kDemoArchiveSize &&
-         static_cast<std::int64_t>(st.st_blocks) * 512 < kMaxDemoAllocation;
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return false;
+  const std::int64_t allocated = AllocatedBytes(path);
+  return FileLength(path) == kDemoArchiveSize && allocated >= 0 && allocated < kMaxDemoAllocation;
 }
 
 // A file built under a temporary name beside its target, so that an interrupted run never
@@ -134,11 +128,11 @@ class PendingFile {
  public:
   explicit PendingFile(std::string target)
       : target_(std::move(target)),
-        temp_(target_ + ".part-" + std::to_string(::getpid())),
+        temp_(target_ + ".part-" + std::to_string(ProcessId())),
         file_(std::make_unique<File>(temp_, File::Mode::CreateNew)) {}
   ~PendingFile() {
     file_.reset();
-    if (!committed_) ::unlink(temp_.c_str());
+    if (!committed_) RemoveFile(temp_);
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -151,9 +145,7 @@ class PendingFile {
     file_->Close();
   }
   void Commit() {
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-      ThrowSystemError(errno, "replacing", target_);
-    }
+    RenameFile(temp_, target_);
     committed_ = true;
   }
 
@@ -182,10 +174,10 @@ std::string DemoCatalogue() {
 
 void MakeDemo(const std::string& folder, bool replace_any) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) ThrowSystemError(ec.value(), "creating the folder", folder);
-  const std::string gob = (std::filesystem::path(folder) / kArchiveFileName).string();
-  const std::string list = (std::filesystem::path(folder) / kCatalogueName).string();
+  std::filesystem::create_directories(PathFromUtf8(folder), ec);
+  if (ec) ThrowSystemError(ec, "creating the folder", folder);
+  const std::string gob = JoinPath(folder, kArchiveFileName);
+  const std::string list = JoinPath(folder, kCatalogueName);
 
   if (!replace_any && !IsEarlierDemoArchive(gob)) {
     for (const std::string& path : {gob, list}) {
@@ -199,8 +191,7 @@ void MakeDemo(const std::string& folder, bool replace_any) {
   }
 
   PendingFile archive(gob);
-  std::filesystem::resize_file(archive.temp_path(), kDemoArchiveSize, ec);
-  if (ec) ThrowSystemError(ec.value(), "sizing", archive.temp_path());
+  archive.file().SetLength(kDemoArchiveSize);
   for (const DemoEntry& entry : kEntries) {
     const std::string bytes = ToCodePage(entry.text) + '\0';
     archive.file().WriteAt(entry.offset, bytes.data(), bytes.size());

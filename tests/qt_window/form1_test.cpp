@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QWheelEvent>
 #include <deque>
@@ -23,7 +22,7 @@
 #include "dialog_catcher.h"
 #include "ground/codepage.h"
 #include "ground/file.h"
-#include "platform/qt_settings.h"
+#include "ground/settings_store.h"
 #include "qt_window/caption_button.h"
 #include "qt_window/entry_text_edit.h"
 #include "support/fakes.h"
@@ -68,8 +67,6 @@ class Form1Test : public ::testing::Test {
  protected:
   Form1Test() {
     dialogs_.unscripted = [](const char* what) { ADD_FAILURE() << "unexpected " << what; };
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(dir_.File("settings")));
     std::string catalogue;
     for (const Entry& entry : kEntries) {
       catalogue += std::string("\"") + entry.name + "\"," + std::to_string(entry.position) + "\r\n";
@@ -135,7 +132,7 @@ class Form1Test : public ::testing::Test {
 
   TempDir dir_;
   const std::string archive_ = dir_.File("fenwold_pc.gob");
-  QtSettingsStore settings_;
+  UserSettingsStore settings_{dir_.File("settings")};
   ScriptedDialogs dialogs_;
   DialogCatcher catcher_;
   std::unique_ptr<Form1> form_;

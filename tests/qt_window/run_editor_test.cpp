@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QTimer>
 #include <filesystem>
 #include <optional>
 
 #include "dialog_catcher.h"
-#include "platform/qt_settings.h"
+#include "ground/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/qt_common_dialog.h"
 #include "support/fixtures.h"
@@ -20,15 +19,10 @@ namespace {
 
 class RunEditorTest : public ::testing::Test {
  protected:
-  RunEditorTest() {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(dir_.File("settings")));
-  }
-
   int Run() { return RunEditor(settings_, dir_.path(), dialogs_); }
 
   TempDir dir_;
-  QtSettingsStore settings_;
+  UserSettingsStore settings_{dir_.File("settings")};
   QtCommonDialogBackend dialogs_;
   DialogCatcher catcher_;
 };

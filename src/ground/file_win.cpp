@@ -1,0 +1,355 @@
+// The file layer on Windows: UTF-8 paths as UTF-16 (long ones with the \\?\ prefix), handles from
+// CreateFileW with sharing chosen per mode, positioned reads and writes, FlushFileBuffers, and the
+// replace of a finished file by MoveFileExW with write-through.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <limits>
+
+#include "ground/error.h"
+#include "ground/file.h"
+#include "ground/wide_text.h"
+
+namespace fenwold {
+namespace {
+
+FaultHook& Hook() {
+  static FaultHook hook;
+  return hook;
+}
+
+std::atomic<int> g_open_files{0};
+
+void CheckFault(FileOp op, const std::string& path, const char* what) {
+  if (Hook() && Hook()(op, path)) ThrowSystemError(EIO, what, path);
+}
+
+HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// The largest piece one ReadFile or WriteFile call is given.
+constexpr std::size_t kMaxPiece = 1u << 30;
+
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+// A handle for asking about a file (its identity, length, final name), links followed; it takes
+// no access to the data and shares everything, so it never stands in another program's way.
+class InfoHandle {
+ public:
+  explicit InfoHandle(const std::string& path)
+      : handle_(::CreateFileW(Win32Path(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  ~InfoHandle() {
+    if (ok()) ::CloseHandle(handle_);
+  }
+  InfoHandle(const InfoHandle&) = delete;
+  InfoHandle& operator=(const InfoHandle&) = delete;
+
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  bool Info(BY_HANDLE_FILE_INFORMATION& info) const {
+    return ok() && ::GetFileInformationByHandle(handle_, &info) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+DWORD Attributes(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  try {
+    return ::GetFileAttributesW(Win32Path(path).c_str());
+  } catch (const Error&) {
+    return INVALID_FILE_ATTRIBUTES;
+  }
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+
+int OpenFileCount() { return g_open_files.load(); }
+
+bool IsOrdinaryFile(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link or junction: what counts is what it leads to.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!InfoHandle(path).Info(info)) return false;
+    attributes = info.dwFileAttributes;
+  }
+  constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  return (attributes & kNotOrdinary) == 0;
+}
+
+std::int64_t FileLength(const std::string& path) {
+  const InfoHandle file(path);
+  LARGE_INTEGER size{};
+  if (!file.ok() || !::GetFileSizeEx(file.get(), &size)) {
+    ThrowOsError(::GetLastError(), "reading the length of", path);
+  }
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  // The volume's serial number and the file's index name one file however it is reached: another
+  // spelling, an 8.3 name, a hard link, a junction or a symbolic link.
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  if (!InfoHandle(a).Info(ia) || !InfoHandle(b).Info(ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool PathExists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+std::int64_t AllocatedBytes(const std::string& path) {
+  DWORD high = 0;
+  const DWORD low = ::GetCompressedFileSizeW(Win32Path(path).c_str(), &high);
+  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return -1;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(Win32Path(from).c_str(), Win32Path(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ThrowOsError(::GetLastError(), "replacing", to);
+  }
+}
+
+void RemoveFile(const std::string& path) noexcept {
+  try {
+    ::DeleteFileW(Win32Path(path).c_str());
+  } catch (...) {
+  }
+}
+
+int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
+
+std::string ResolveLinks(const std::string& path) {
+  // Only a link is resolved; any other path stays as the user spelt it. A dangling link cannot be
+  // followed here and is replaced itself.
+  const DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  const InfoHandle file(path);
+  if (!file.ok()) return path;
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(file.get(), final_path.data(),
+                                                static_cast<DWORD>(final_path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return path;
+    if (n < final_path.size()) {
+      final_path.resize(n);
+      break;
+    }
+    final_path.resize(n + 1);
+  }
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final_path = L"\\\\" + final_path.substr(8);
+  } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+    final_path = final_path.substr(4);
+  }
+  return Utf8FromWide(final_path);
+}
+
+File::File(const std::string& path, Mode mode) : path_(path) {
+  CheckFault(FileOp::Open, path, "opening");
+  // Viewing shares reading and writing, so it works while the game has the archive open. Writing
+  // lets others only read: a program that holds the file without write sharing makes the open
+  // fail with a sharing violation before any byte changes, and none can write while we do.
+  DWORD access = GENERIC_READ;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case Mode::Read:
+      break;
+    case Mode::ReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      break;
+    case Mode::CreateNew:
+      access = GENERIC_WRITE;
+      share = FILE_SHARE_READ;
+      disposition = CREATE_NEW;
+      break;
+  }
+  const std::wstring wide = Win32Path(path);
+  if (mode != Mode::CreateNew) {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ThrowSystemError(EISDIR, "opening", path);
+    }
+  }
+  const HANDLE handle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", path);
+  fd_ = reinterpret_cast<std::intptr_t>(handle);
+  ++g_open_files;
+}
+
+File::~File() {
+  if (fd_ != -1) {
+    ::CloseHandle(AsHandle(fd_));
+    --g_open_files;
+  }
+}
+
+std::int64_t File::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(AsHandle(fd_), &size)) {
+    ThrowOsError(::GetLastError(), "reading the length of", path_);
+  }
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
+std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
+  CheckFault(FileOp::Read, path_, "reading");
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+    DWORD got = 0;
+    const DWORD piece = static_cast<DWORD>(std::min(n - done, kMaxPiece));
+    if (!::ReadFile(AsHandle(fd_), out + done, piece, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      ThrowOsError(error, "reading", path_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {
+  if (ReadAt(offset, buffer, n) != n) {
+    throw Error(kErrInputPastEnd, "Input past end of file (reading " + std::to_string(n) +
+                                      " bytes at offset " + std::to_string(offset) + " of '" +
+                                      path_ + "')");
+  }
+}
+
+void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
+  CheckFault(FileOp::Write, path_, "writing");
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+    DWORD put = 0;
+    const DWORD piece = static_cast<DWORD>(std::min(n - done, kMaxPiece));
+    if (!::WriteFile(AsHandle(fd_), in + done, piece, &put, &at)) {
+      ThrowOsError(::GetLastError(), "writing", path_);
+    }
+    if (put == 0) ThrowSystemError(EIO, "writing", path_);
+    done += put;
+  }
+}
+
+void File::SetLength(std::int64_t length) {
+  // Marked sparse first, so that the bytes added take no space; a file system without sparse
+  // files simply says no, and the file is lengthened all the same.
+  DWORD returned = 0;
+  ::DeviceIoControl(AsHandle(fd_), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  if (!::SetFileInformationByHandle(AsHandle(fd_), FileEndOfFileInfo, &end, sizeof end)) {
+    ThrowOsError(::GetLastError(), "sizing", path_);
+  }
+}
+
+void File::Sync() {
+  CheckFault(FileOp::Flush, path_, "flushing");
+  if (!::FlushFileBuffers(AsHandle(fd_))) ThrowOsError(::GetLastError(), "flushing", path_);
+}
+
+void File::Close() {
+  if (fd_ == -1) return;
+  const HANDLE handle = AsHandle(fd_);
+  fd_ = -1;
+  --g_open_files;
+  if (!::CloseHandle(handle)) ThrowOsError(::GetLastError(), "closing", path_);
+}
+
+ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
+  // An existing target that may not be written stays as it is, as opening it for output would:
+  // read-only, or held by another program that does not share writing.
+  const DWORD attributes = Attributes(target_);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_READONLY) ThrowOsError(ERROR_ACCESS_DENIED, "opening", target_);
+    const HANDLE probe = ::CreateFileW(Win32Path(target_).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", target_);
+    ::CloseHandle(probe);
+  }
+  std::string candidate;
+  try {
+    for (int attempt = 0; !temp_; ++attempt) {
+      candidate = target_ + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
+      if (PathExists(candidate)) continue;
+      temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
+      temp_path_ = candidate;
+    }
+  } catch (const std::exception& e) {
+    temp_path_ = candidate;
+    Rethrow(e);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  temp_.reset();
+  if (!temp_path_.empty() && !committed_) RemoveFile(temp_path_);
+}
+
+void ReplacingFile::Rethrow(const std::exception& e) const {
+  const auto* error = dynamic_cast<const Error*>(&e);
+  if (error == nullptr) throw;
+  std::string description = error->description();
+  for (std::size_t at;
+       !temp_path_.empty() && (at = description.find(temp_path_)) != std::string::npos;) {
+    description.replace(at, temp_path_.size(), target_);
+  }
+  throw Error(error->number(), description);
+}
+
+void ReplacingFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
+  try {
+    temp_->WriteAt(offset, buffer, n);
+  } catch (const std::exception& e) {
+    Rethrow(e);
+  }
+}
+
+void ReplacingFile::Commit() {
+  try {
+    temp_->Sync();
+    temp_->Close();
+    // A replaced file keeps its attributes (hidden, archive and the like).
+    const DWORD attributes = Attributes(target_);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      const DWORD kept = attributes & kKept;
+      ::SetFileAttributesW(Win32Path(temp_path_).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
+  } catch (const std::exception& e) {
+    Rethrow(e);
+  }
+  // Write-through: the rename is on disk, with the folder entry, when the call returns.
+  RenameFile(temp_path_, target_);
+  committed_ = true;
+}
+
+}  // namespace fenwold

@@ -1,0 +1,171 @@
+// fenwold-cfg on Windows: the arguments arrive as UTF-16 and are handed on in UTF-8. Output to a
+// console is written as UTF-16 with WriteConsoleW, so names and texts outside ASCII show as they
+// are whatever the console's code page; output to a pipe or a file is the bytes themselves, with
+// no line-break translation, as is standard input (so --raw passes every byte unchanged).
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "ground/codepage.h"
+#include "ground/settings_store.h"
+#include "tool/cli.h"
+#include "tool/process.h"
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+// Length of the UTF-8 sequence that starts with `lead` and is complete and valid in `bytes`; 0
+// when it is not valid, -1 when `bytes` ends before it does.
+int SequenceLength(const unsigned char* bytes, std::size_t available) {
+  const unsigned char lead = bytes[0];
+  int length = 0;
+  unsigned code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= available) return -1;
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (bytes[i] & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// A standard output or error stream on its handle.
+class HandleBuffer : public std::streambuf {
+ public:
+  explicit HandleBuffer(DWORD which) : handle_(::GetStdHandle(which)) {
+    DWORD mode = 0;
+    console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
+               ::GetConsoleMode(handle_, &mode) != 0;
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+  ~HandleBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain(false)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain(true) ? 0 : -1; }
+
+ private:
+  // Writes what the buffer holds. For a console a sequence cut at the buffer's end waits for
+  // the rest, unless this is a flush; bytes that are not UTF-8 (an entry's bytes under --raw)
+  // show as their Windows-1252 characters.
+  bool Drain(bool flush) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pbase());
+    const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    std::size_t used = n;
+    bool ok = true;
+    if (!console_) {
+      ok = WriteBytes(pbase(), n);
+    } else {
+      std::wstring text;
+      std::size_t i = 0;
+      while (i < n) {
+        const int length = SequenceLength(bytes + i, n - i);
+        if (length < 0 && !flush) break;
+        if (length <= 0) {
+          text += static_cast<wchar_t>(fenwold::ByteToChar(bytes[i]));
+          ++i;
+          continue;
+        }
+        wchar_t wide[2];
+        const int got = ::MultiByteToWideChar(CP_UTF8, 0, pbase() + i, length, wide, 2);
+        text.append(wide, static_cast<std::size_t>(got > 0 ? got : 0));
+        i += static_cast<std::size_t>(length);
+      }
+      used = i;
+      ok = WriteConsole(text);
+    }
+    const std::size_t left = n - used;
+    std::memmove(buffer_, pbase() + used, left);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(left));
+    return ok;
+  }
+
+  bool WriteBytes(const char* data, std::size_t n) {
+    while (n > 0) {
+      DWORD put = 0;
+      if (!::WriteFile(handle_, data, static_cast<DWORD>(n), &put, nullptr) || put == 0) {
+        return false;
+      }
+      data += put;
+      n -= put;
+    }
+    return true;
+  }
+
+  bool WriteConsole(const std::wstring& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      DWORD put = 0;
+      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
+      if (!::WriteConsoleW(handle_, text.data() + done, piece, &put, nullptr) || put == 0) {
+        return false;
+      }
+      done += put;
+    }
+    return true;
+  }
+
+  HANDLE handle_;
+  bool console_ = false;
+  char buffer_[1 << 14];
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  fenwold::PrepareStandardStreams();  // before anything opens a file
+  fenwold::InstallTestFaultFromEnvironment();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  // Entry bytes must come in unchanged, CR and LF included.
+  _setmode(_fileno(stdin), _O_BINARY);
+
+  HandleBuffer out_buffer(STD_OUTPUT_HANDLE);
+  HandleBuffer err_buffer(STD_ERROR_HANDLE);
+  std::ostream out(&out_buffer);
+  std::ostream err(&err_buffer);
+  fenwold::UserSettingsStore settings;
+  fenwold::SignalDeferral deferral;
+  const fenwold::CliEnvironment env{settings, fenwold::ProgramFolder(), &deferral};
+  const int status = fenwold::RunCli(args, std::cin, out, err, env);
+  err.flush();
+  return status;
+}
