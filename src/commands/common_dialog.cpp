@@ -1,5 +1,7 @@
 #include "commands/common_dialog.h"
 
+#include <filesystem>
+
 #include "ground/error.h"
 
 namespace fenwold {
@@ -22,7 +24,10 @@ void CommonDialog::ShowFile(FileDialogRequest::Kind kind) {
   std::string chosen;
   if (!backend_.RunFileDialog(request, chosen)) return Cancelled();
   FileName = chosen;
-  const std::size_t slash = chosen.find_last_of('/');
+  // The platform's own separator too, where it is not '/' (Windows).
+  constexpr char kSeparators[] = {
+      '/', static_cast<char>(std::filesystem::path::preferred_separator), '\0'};
+  const std::size_t slash = chosen.find_last_of(kSeparators);
   FileTitle = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
 }
 

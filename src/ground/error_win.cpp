@@ -47,7 +47,6 @@ void ThrowOsError(unsigned long code, const std::string& what, const std::string
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       number = kErrDiskFull;
       kind = "Disk full";
       break;

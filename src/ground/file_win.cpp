@@ -113,10 +113,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool PathExists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 std::int64_t AllocatedBytes(const std::string& path) {
-  DWORD high = 0;
-  const DWORD low = ::GetCompressedFileSizeW(Win32Path(path).c_str(), &high);
-  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return -1;
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+  const InfoHandle file(path);
+  FILE_STANDARD_INFO info{};
+  if (!file.ok() ||
+      !::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.AllocationSize.QuadPart);
 }
 
 void RenameFile(const std::string& from, const std::string& to) {

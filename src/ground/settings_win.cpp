@@ -1,6 +1,7 @@
 // The settings store on Windows: the per-user registry, where values addressed by application,
-// section and key conventionally live, HKEY_CURRENT_USER\Software\VB and VBA Program Settings\
-// <app>\<section>, value <key> as REG_SZ. Also the program's folder, from GetModuleFileNameW.
+// section and key conventionally live: under HKEY_CURRENT_USER, the key
+// "Software\VB and VBA Program Settings\<app>\<section>", value <key> as REG_SZ. Also the
+// program's folder, from GetModuleFileNameW.
 #include <windows.h>
 
 #include <cstdlib>

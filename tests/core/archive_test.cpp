@@ -1,11 +1,13 @@
 #include "ground/archive.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/path.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 
@@ -48,7 +50,7 @@ class Archive : public ::testing::Test {
 
 TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
   test::MakeSparseFile(dir_.File(".hidden.gob"), 10);
-  ::mkdir(dir_.File("folder.gob").c_str(), 0755);
+  std::filesystem::create_directory(PathFromUtf8(dir_.File("folder.gob")));
   const struct {
     std::string path;
     bool ok;

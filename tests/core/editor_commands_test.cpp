@@ -11,6 +11,7 @@
 #include "ground/error.h"
 #include "ground/file.h"
 #include "ground/user_config.h"
+#include "ground/path.h"
 #include "ground/utf8.h"
 #include "patch/regions.h"
 #include "support/fakes.h"
@@ -99,7 +100,7 @@ TEST_F(Commands, LoadFillsTheListAndSelectsTheWarning) {
 }
 
 TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
-  ::unlink(dir_.File("List.txt").c_str());
+  RemoveFile(dir_.File("List.txt"));
   EXPECT_EQ(editor_.Load(), Editor::LoadResult::NoCatalogue);
   ASSERT_EQ(view_.shown.size(), 1u);
   EXPECT_EQ(view_.shown[0].text, "Unable to find LIST.TXT");
@@ -498,7 +499,7 @@ TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
   UseLongArchive();
   Start();
   const std::string patch = dir_.File("sub/in.cfg");
-  ::mkdir(dir_.File("sub").c_str(), 0755);
+  std::filesystem::create_directory(PathFromUtf8(dir_.File("sub")));
   test::WriteAll(patch, std::string(kPatchSize, 'p'));
   Select(0);
   dialogs_.files = {patch};

@@ -1,16 +1,15 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <vector>
 
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/path.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
@@ -139,7 +138,7 @@ class Patch : public ::testing::Test {
     }
     test::PutBytes(copy, 0, test::GetBytes(path, 0, 16));
     const std::string digest = test::Digest(copy);
-    ::unlink(copy.c_str());
+    std::filesystem::remove(PathFromUtf8(copy));
     return digest;
   }
   std::string Export(const std::string& target) {
@@ -149,14 +148,10 @@ class Patch : public ::testing::Test {
   void Import(const std::string& patch) { ImportPatch(patch, gob_); }
   std::vector<std::string> Files() {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir_.path().c_str());
-    while (dirent* e = ::readdir(d)) {
+    for (const auto& e : std::filesystem::directory_iterator(PathFromUtf8(dir_.path()))) {
       // Hidden names too: a temporary file left behind would be one.
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-        names.push_back(e->d_name);
-      }
+      names.push_back(Utf8FromPath(e.path().filename()));
     }
-    ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -247,21 +242,28 @@ TEST_F(Patch, ExportReplacesAnExistingFileWhole) {
   for (const std::size_t size : {0u, 1000u, 220349u, 500000u}) {
     SCOPED_TRACE(size);
     test::WriteAll(target, std::string(size, 'z'));
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    namespace fs = std::filesystem;
+    fs::permissions(PathFromUtf8(target),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms before = fs::status(PathFromUtf8(target)).permissions();
     EXPECT_TRUE(Export(target) == fresh);
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs::status(PathFromUtf8(target)).permissions(), before);
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "fresh.cfg", "old.cfg"}));
 }
 
 TEST_F(Patch, ExportRefusesTheArchiveItselfByAnyName) {
-  ASSERT_EQ(::symlink(gob_.c_str(), dir_.File("link.cfg").c_str()), 0);
-  ASSERT_EQ(::link(gob_.c_str(), dir_.File("hard.cfg").c_str()), 0);
+  std::filesystem::create_hard_link(PathFromUtf8(gob_), PathFromUtf8(dir_.File("hard.cfg")));
+  std::vector<std::string> targets = {gob_, dir_.File("hard.cfg"),
+                                      dir_.path() + "/./fenwold_pc.gob"};
+  std::vector<std::string> files = {"fenwold_pc.gob", "hard.cfg"};
+  const bool with_symlink = test::MakeSymlink(gob_, dir_.File("link.cfg"));
+  if (with_symlink) {
+    targets.push_back(dir_.File("link.cfg"));
+    files.push_back("link.cfg");
+  }
   const std::string digest = test::Digest(gob_);
-  for (const std::string& target :
-       {gob_, dir_.File("link.cfg"), dir_.File("hard.cfg"), dir_.path() + "/./fenwold_pc.gob"}) {
+  for (const std::string& target : targets) {
     try {
       Export(target);
       ADD_FAILURE() << target;
@@ -270,28 +272,29 @@ TEST_F(Patch, ExportRefusesTheArchiveItselfByAnyName) {
     }
     EXPECT_EQ(test::Digest(gob_), digest);
     EXPECT_EQ(test::SizeOf(gob_), kArchiveSize);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "hard.cfg", "link.cfg"}));
+    EXPECT_EQ(Files(), files);
   }
-  char buf[64] = {};
-  EXPECT_GT(::readlink(dir_.File("link.cfg").c_str(), buf, sizeof buf), 0);
+  if (with_symlink) {
+    EXPECT_TRUE(std::filesystem::is_symlink(PathFromUtf8(dir_.File("link.cfg"))));
+  }
 }
 
 TEST_F(Patch, ExportThroughASymlinkReplacesTheFileItNames) {
   test::WriteAll(dir_.File("real.cfg"), "old");
-  ASSERT_EQ(::symlink("real.cfg", dir_.File("alias.cfg").c_str()), 0);
+  if (!test::MakeSymlink("real.cfg", dir_.File("alias.cfg"))) GTEST_SKIP() << test::kNoSymlinks;
   Export(dir_.File("alias.cfg"));
   EXPECT_EQ(test::SizeOf(dir_.File("real.cfg")), 220349);
-  char buf[64] = {};
-  EXPECT_GT(::readlink(dir_.File("alias.cfg").c_str(), buf, sizeof buf), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(PathFromUtf8(dir_.File("alias.cfg"))));
 }
 
 TEST_F(Patch, ExportThroughADanglingSymlinkCreatesTheFileItNames) {
-  ::mkdir(dir_.File("sub").c_str(), 0755);
-  ASSERT_EQ(::symlink("sub/new.cfg", dir_.File("dangling.cfg").c_str()), 0);
+  std::filesystem::create_directory(PathFromUtf8(dir_.File("sub")));
+  if (!test::MakeSymlink("sub/new.cfg", dir_.File("dangling.cfg"))) {
+    GTEST_SKIP() << test::kNoSymlinks;
+  }
   Export(dir_.File("dangling.cfg"));
   EXPECT_EQ(test::SizeOf(dir_.File("sub/new.cfg")), 220349);
-  char buf[64] = {};
-  EXPECT_GT(::readlink(dir_.File("dangling.cfg").c_str(), buf, sizeof buf), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(PathFromUtf8(dir_.File("dangling.cfg"))));
 }
 
 TEST_F(Patch, ExportErrorsNameTheChosenFile) {
@@ -442,7 +445,7 @@ TEST_F(Patch, FailedImportAfterSomeBlocksRestoresTheArchive) {
 TEST_F(Patch, ImportRefusesAnythingButAPatchOfExactlyThePatchSize) {
   const std::string short_gob = dir_.File("short.gob");
   test::MakeSparseFile(short_gob, 0x187A000 + 100);
-  ::mkdir(dir_.File("folder.cfg").c_str(), 0755);
+  std::filesystem::create_directory(PathFromUtf8(dir_.File("folder.cfg")));
   const struct {
     std::string patch;
     std::int64_t size;  // bytes written to the patch first; -1 for none

@@ -1,13 +1,12 @@
 #include "support/fixtures.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#include "ground/path.h"
 
 namespace fenwold::test {
 namespace {
@@ -33,99 +32,87 @@ const PrivateConfigFolder g_private_config_folder;
 
 }  // namespace
 
+namespace fs = std::filesystem;
+
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fenwold-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "fenwold-test-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    std::error_code ec;
+    if (fs::create_directory(base / name, ec)) {
+      path_ = Utf8FromPath(base / name);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + Utf8FromPath(base));
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
+  const fs::path path = PathFromUtf8(path_);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
 }
 
+std::string TempDir::File(std::string_view name) const { return JoinPath(path_, name); }
+
 void MakeSparseFile(const std::string& path, std::int64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::ftruncate(fd, size) != 0) throw std::runtime_error("cannot make " + path);
-  ::close(fd);
+  {
+    std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot make " + path);
+  }
+  std::error_code ec;
+  fs::resize_file(PathFromUtf8(path), static_cast<std::uintmax_t>(size), ec);
+  if (ec) throw std::runtime_error("cannot make " + path);
 }
 
 void PutBytes(const std::string& path, std::int64_t offset, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  if (fd < 0 ||
-      ::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("cannot write " + path);
-  }
-  ::close(fd);
+  std::fstream file(PathFromUtf8(path), std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.flush();
+  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 std::string GetBytes(const std::string& path, std::int64_t offset, std::size_t n) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
   std::string out(n, '\0');
-  const ssize_t got = ::pread(fd, out.data(), n, offset);
-  ::close(fd);
-  out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  in.seekg(offset);
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<std::size_t>(in.gcount()));
   return out;
 }
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteAll(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::int64_t SizeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(PathFromUtf8(path), ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(PathFromUtf8(path), ec));
 }
 
-std::string Digest(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "missing";
-  struct stat st {};
-  ::fstat(fd, &st);
-  // FNV-1a over (offset, byte) of every non-zero byte, walking only the data regions.
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
-  std::string buf(1 << 16, '\0');
-  off_t pos = 0;
-  while (pos < st.st_size) {
-    off_t data = ::lseek(fd, pos, SEEK_DATA);
-    if (data < 0) break;
-    off_t hole = ::lseek(fd, data, SEEK_HOLE);
-    for (off_t at = data; at < hole;) {
-      const ssize_t got = ::pread(fd, buf.data(), std::min<off_t>(buf.size(), hole - at), at);
-      if (got <= 0) break;
-      for (ssize_t i = 0; i < got; ++i) {
-        if (buf[i] != 0) {
-          mix(static_cast<std::uint64_t>(at + i));
-          mix(static_cast<unsigned char>(buf[i]));
-        }
-      }
-      at += got;
-    }
-    pos = hole;
-  }
-  ::close(fd);
-  mix(static_cast<std::uint64_t>(st.st_size));
-  return std::to_string(h);
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  fs::create_symlink(PathFromUtf8(target), PathFromUtf8(link), ec);
+  return !ec;
 }
 
 std::string AllNonZeroBytes() {

@@ -16,7 +16,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // A name inside the folder, joined with the platform's separator.
+  std::string File(std::string_view name) const;
 
  private:
   std::string path_;
@@ -31,6 +32,12 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, std::string_view bytes);
 std::int64_t SizeOf(const std::string& path);
 bool Exists(const std::string& path);
+
+// Makes a symbolic link at `link` holding `target`; false where tests may not make one (Windows,
+// where it takes a privilege), and the test is then skipped with kNoSymlinks as the reason.
+bool MakeSymlink(const std::string& target, const std::string& link);
+inline constexpr const char* kNoSymlinks =
+    "symbolic links cannot be made here (on Windows they need a privilege)";
 
 // A digest of a whole (possibly sparse, large) file, for "byte-identical" checks: compares the
 // data regions only, so a 600 MB sparse file is hashed in moments.

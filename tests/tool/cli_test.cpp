@@ -2,7 +2,6 @@
 #include "tool/cli.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +11,8 @@
 #include <streambuf>
 
 #include "ground/error.h"
+#include "ground/file.h"
+#include "ground/path.h"
 #include "patch/regions.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
@@ -541,8 +542,8 @@ class DemoTest : public CliTest {
  protected:
   Outcome RunDemo(std::vector<std::string> args, const std::string& folder,
                   const std::string& input = "") {
-    args.insert(args.begin(),
-                {"--gob", folder + "/fenwold_pc.gob", "--catalogue", folder + "/List.txt"});
+    args.insert(args.begin(), {"--gob", JoinPath(folder, "fenwold_pc.gob"), "--catalogue",
+                               JoinPath(folder, "List.txt")});
     return Run(args, input);
   }
   std::string demo_ = dir_.File("demo");
@@ -551,7 +552,8 @@ class DemoTest : public CliTest {
 TEST_F(DemoTest, EntriesAreListedAndShown) {
   const Outcome made = Run({"make-demo", demo_});
   ASSERT_EQ(made.status, kExitSuccess) << made.err;
-  EXPECT_EQ(made.out, "Wrote " + demo_ + "/fenwold_pc.gob and " + demo_ + "/List.txt\n");
+  EXPECT_EQ(made.out, "Wrote " + JoinPath(demo_, "fenwold_pc.gob") + " and " +
+                          JoinPath(demo_, "List.txt") + "\n");
 
   std::string names;
   for (const DemoEntry& entry : DemoEntries()) names += std::string(entry.name) + "\n";
@@ -574,25 +576,25 @@ TEST_F(DemoTest, EntriesAreListedAndShown) {
     EXPECT_EQ(lone_cr > 0, lone_ends) << lone_cr;
     EXPECT_EQ(lone_lf > 0, lone_ends) << lone_lf;
   }
-  const std::string catalogue = ReadAll(demo_ + "/List.txt");
+  const std::string catalogue = ReadAll(JoinPath(demo_, "List.txt"));
   EXPECT_EQ(catalogue.substr(catalogue.size() - 2), "\r\n");
 }
 
 TEST_F(DemoTest, ArchiveIsSparseAndHoldsThePatchRegions) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
-  const std::string gob = demo_ + "/fenwold_pc.gob";
+  const std::string gob = JoinPath(demo_, "fenwold_pc.gob");
   EXPECT_GE(SizeOf(gob), kMinArchiveSize);
   EXPECT_LT(SizeOf(gob), kMinArchiveSize + 4096);
-  struct stat st {};
-  ASSERT_EQ(::stat(gob.c_str(), &st), 0);
-  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+  const std::int64_t allocated = AllocatedBytes(gob);
+  ASSERT_GE(allocated, 0);
+  EXPECT_LT(allocated, 1 << 20);
 }
 
 TEST_F(DemoTest, OutputIsTheSameOnEveryRun) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
   ASSERT_EQ(Run({"make-demo", dir_.File("again")}).status, kExitSuccess);
-  EXPECT_EQ(Digest(demo_ + "/fenwold_pc.gob"), Digest(dir_.File("again/fenwold_pc.gob")));
-  EXPECT_EQ(ReadAll(demo_ + "/List.txt"), ReadAll(dir_.File("again/List.txt")));
+  EXPECT_EQ(Digest(JoinPath(demo_, "fenwold_pc.gob")), Digest(dir_.File("again/fenwold_pc.gob")));
+  EXPECT_EQ(ReadAll(JoinPath(demo_, "List.txt")), ReadAll(dir_.File("again/List.txt")));
 }
 
 // A patch moves some entries and leaves others; none is cut in two by a region's edge.
@@ -602,8 +604,8 @@ TEST_F(DemoTest, PatchCarriesSomeEntriesWholeAndOthersNotAtAll) {
   ASSERT_EQ(RunDemo({"export", patch}, demo_).status, kExitSuccess);
   const std::string blank = dir_.File("blank");
   std::filesystem::create_directory(blank);
-  MakeSparseFile(blank + "/fenwold_pc.gob", kDemoArchiveSize);
-  std::filesystem::copy_file(demo_ + "/List.txt", blank + "/List.txt");
+  MakeSparseFile(JoinPath(blank, "fenwold_pc.gob"), kDemoArchiveSize);
+  std::filesystem::copy_file(JoinPath(demo_, "List.txt"), JoinPath(blank, "List.txt"));
   ASSERT_EQ(RunDemo({"import", patch}, blank).status, kExitSuccess);
 
   bool some_carried = false, some_left = false;
@@ -619,11 +621,11 @@ TEST_F(DemoTest, PatchCarriesSomeEntriesWholeAndOthersNotAtAll) {
 
 TEST_F(DemoTest, ReplacesAnEarlierDemoButNoOtherFileUnlessForced) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
-  const std::string fresh = Digest(demo_ + "/fenwold_pc.gob");
+  const std::string fresh = Digest(JoinPath(demo_, "fenwold_pc.gob"));
   ASSERT_EQ(RunDemo({"write", "--resize", "About"}, demo_, "edited").status, kExitSuccess);
-  ASSERT_NE(Digest(demo_ + "/fenwold_pc.gob"), fresh);
+  ASSERT_NE(Digest(JoinPath(demo_, "fenwold_pc.gob")), fresh);
   EXPECT_EQ(Run({"make-demo", demo_}).status, kExitSuccess);
-  EXPECT_EQ(Digest(demo_ + "/fenwold_pc.gob"), fresh);
+  EXPECT_EQ(Digest(JoinPath(demo_, "fenwold_pc.gob")), fresh);
 
   const std::string game = dir_.File("game");
   for (const char* present : {"fenwold_pc.gob", "List.txt"}) {
@@ -638,7 +640,7 @@ TEST_F(DemoTest, ReplacesAnEarlierDemoButNoOtherFileUnlessForced) {
     EXPECT_EQ(ReadAll(game + "/" + present), "real game data");
 
     EXPECT_EQ(Run({"make-demo", "--force", game}).status, kExitSuccess);
-    EXPECT_EQ(Digest(game + "/fenwold_pc.gob"), fresh);
+    EXPECT_EQ(Digest(JoinPath(game, "fenwold_pc.gob")), fresh);
     EXPECT_EQ(FolderListing(game), (std::set<std::string>{"fenwold_pc.gob", "List.txt"}));
   }
 }

@@ -1,0 +1,44 @@
+// Starting a program as a child process, for the tests of the built fenwold-cfg, with its
+// standard streams on files and its settings in a place of the test's own.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fenwold::test {
+
+struct ChildProcess {
+  std::string program;
+  std::vector<std::string> args;  // after the program's name
+  std::string stdin_path, stdout_path, stderr_path;
+  std::string cwd;                                               // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> environment;  // set or replaced
+};
+
+// Runs the child to its end; its exit status, or -1 when it could not be started or did not end
+// normally.
+int RunChild(const ChildProcess& child);
+
+// A settings store of a test's own, for the settings store of a child process: a folder on POSIX
+// systems (XDG_CONFIG_HOME), a registry key of its own on Windows, removed with it.
+class PrivateSettings {
+ public:
+  explicit PrivateSettings(const std::string& folder);
+  ~PrivateSettings();
+  PrivateSettings(const PrivateSettings&) = delete;
+  PrivateSettings& operator=(const PrivateSettings&) = delete;
+
+  // What UserSettingsStore takes as its root to read and write the same values.
+  const std::string& root() const { return root_; }
+  // The variables that send a child's settings there.
+  std::vector<std::pair<std::string, std::string>> Environment() const;
+
+ private:
+  std::string root_;
+};
+
+// The file name of a program: "fenwold-cfg" is "fenwold-cfg.exe" on Windows.
+std::string ProgramFileName(const std::string& name);
+
+}  // namespace fenwold::test

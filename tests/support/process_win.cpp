@@ -1,0 +1,125 @@
+#include <windows.h>
+
+#include <random>
+
+#include "support/process.h"
+
+namespace fenwold::test {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+// One argument quoted so that the C run-time's parser gives it back unchanged.
+void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+HANDLE Open(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+int RunChild(const ChildProcess& child) {
+  std::wstring line;
+  AppendQuoted(line, Wide(child.program));
+  for (const std::string& arg : child.args) {
+    line += L' ';
+    AppendQuoted(line, Wide(arg));
+  }
+
+  // This process's variables, with the child's own set or replaced (names compared without
+  // regard to case, as Windows does).
+  std::wstring block;
+  if (wchar_t* env = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e; e += wcslen(e) + 1) {
+      const std::wstring entry = e;
+      bool replaced = false;
+      for (const auto& [name, value] : child.environment) {
+        const std::wstring prefix = Wide(name) + L"=";
+        replaced = replaced || (entry.size() >= prefix.size() &&
+                                _wcsnicmp(entry.c_str(), prefix.c_str(), prefix.size()) == 0);
+      }
+      if (!replaced) block += entry + L'\0';
+    }
+    ::FreeEnvironmentStringsW(env);
+  }
+  for (const auto& [name, value] : child.environment) {
+    block += Wide(name) + L"=" + Wide(value) + L'\0';
+  }
+  block += L'\0';
+
+  const HANDLE in = Open(child.stdin_path, false);
+  const HANDLE out = Open(child.stdout_path, true);
+  const HANDLE err = Open(child.stderr_path, true);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const std::wstring cwd = Wide(child.cwd);
+  const BOOL started =
+      in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+      ::CreateProcessW(Wide(child.program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
+                       cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  for (HANDLE h : {in, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  if (!started) return -1;
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const BOOL got = ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return got ? static_cast<int>(status) : -1;
+}
+
+PrivateSettings::PrivateSettings(const std::string&) {
+  std::random_device seed;
+  root_ = "Software\\Fenwold tests\\settings-" + std::to_string(seed()) + std::to_string(seed());
+}
+
+PrivateSettings::~PrivateSettings() {
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, Wide(root_).c_str());
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, Wide(root_).c_str());
+}
+
+std::vector<std::pair<std::string, std::string>> PrivateSettings::Environment() const {
+  return {{"FENWOLD_SETTINGS_KEY", root_}};
+}
+
+std::string ProgramFileName(const std::string& name) { return name + ".exe"; }
+
+}  // namespace fenwold::test
