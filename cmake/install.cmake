@@ -1,5 +1,37 @@
-# Installation: a self-contained program folder (the programs, and the first place they look for
-# "List.txt"), launchers on PATH, manual pages, the licence, a desktop entry and the icon.
+# Installation and packages. On Windows: a ZIP of the program folder (the programs, a README and
+# the licence). Elsewhere: a self-contained program folder (the programs, and the first place they
+# look for "List.txt"), launchers on PATH, manual pages, the licence, a desktop entry and the
+# icon.
+set(CPACK_PACKAGE_NAME fenwold-config-editor)
+set(CPACK_PACKAGE_VENDOR "Fenwold Config File Editor contributors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
+set(CPACK_PACKAGE_CONTACT "maintainers@example.org")
+
+if(WIN32)
+  install(TARGETS fenwold-cfg RUNTIME DESTINATION .)
+  if(FENWOLD_BUILD_GUI AND TARGET fenwold-config-editor)
+    install(TARGETS fenwold-config-editor RUNTIME DESTINATION .)
+  endif()
+  set(VERSION ${PROJECT_VERSION})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt
+                 ${PROJECT_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  # The licence, once the repository has one.
+  foreach(licence LICENSE LICENSE.txt LICENSE.md COPYING)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${licence})
+      configure_file(${PROJECT_SOURCE_DIR}/${licence} ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+                     COPYONLY)
+      install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
+      break()
+    endif()
+  endforeach()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
+  include(CPack)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(FENWOLD_PROGRAM_DIR "${CMAKE_INSTALL_LIBDIR}/fenwold-config-editor")
@@ -73,12 +105,6 @@ if(FENWOLD_BUILD_GUI)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
 
-set(CPACK_PACKAGE_NAME fenwold-config-editor)
-set(CPACK_PACKAGE_VENDOR "The Fenwold Config Editor authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
-set(CPACK_PACKAGE_CONTACT "The Fenwold Config Editor authors")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fenwold Config Editor authors")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR TGZ DEB)
 # The packaged programs without their debugging symbols; the packages land in the build folder,
 # wherever cpack is started.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshot need, when missing.
+# Installs the Debian packages the build, the tests and the screenshot need, when missing; the
+# Windows cross build (MinGW-w64, GoogleTest's sources) and Wine to run its tests, too.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

@@ -22,7 +22,9 @@ class SettingsStore {
 // - POSIX systems: an INI file "<folder>/<app>/<app>.ini" with "[section]" and "key=value" lines,
 //   as QSettings reads and writes it, in $XDG_CONFIG_HOME or else ~/.config.
 // - Windows: the registry, HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<app>\<section>,
-//   value <key> (REG_SZ), the usual place for values addressed this way.
+//   value <key> (REG_SZ), the usual place for values addressed this way. The environment variable
+//   FENWOLD_SETTINGS_KEY puts another key in place of the first part, so that tests of the
+//   program as a child process keep away from the user's value.
 class UserSettingsStore : public SettingsStore {
  public:
   UserSettingsStore();

@@ -216,7 +216,8 @@ Remembers PATH as the archive in the per-user settings, the value that the edito
 button writes, so that the editor and every later fenwold-cfg call without --gob use it.
 Leading and trailing spaces are removed and a relative PATH is made absolute. PATH must
 name an existing file. On Linux the value is kept in $XDG_CONFIG_HOME/Fenwold/Fenwold.ini
-(by default ~/.config/Fenwold/Fenwold.ini).
+(by default ~/.config/Fenwold/Fenwold.ini); on Windows in the registry, under
+HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Fenwold\CfgEditor, value GOB.
 
 Exit status: 0 stored; 1 no such file ("Unable to locate fenwold_pc.gob File") or the
 settings cannot be written; 2 wrong call.

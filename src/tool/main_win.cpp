@@ -1,7 +1,8 @@
 // fenwold-cfg on Windows: the arguments arrive as UTF-16 and are handed on in UTF-8. Output to a
-// console is written as UTF-16 with WriteConsoleW, so names and texts outside ASCII show as they
-// are whatever the console's code page; output to a pipe or a file is the bytes themselves, with
-// no line-break translation, as is standard input (so --raw passes every byte unchanged).
+// console is written as UTF-16 with WriteConsoleW, and input typed in one read with ReadConsoleW,
+// so names and texts outside ASCII pass whatever the console's code page; output to a pipe or a
+// file is the bytes themselves, with no line-break translation, as is input from one (so --raw
+// passes every byte unchanged).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -59,13 +60,16 @@ int SequenceLength(const unsigned char* bytes, std::size_t available) {
   return length;
 }
 
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 // A standard output or error stream on its handle.
 class HandleBuffer : public std::streambuf {
  public:
-  explicit HandleBuffer(DWORD which) : handle_(::GetStdHandle(which)) {
-    DWORD mode = 0;
-    console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
-               ::GetConsoleMode(handle_, &mode) != 0;
+  explicit HandleBuffer(DWORD which)
+      : handle_(::GetStdHandle(which)), console_(IsConsole(handle_)) {
     setp(buffer_, buffer_ + sizeof buffer_);
   }
   ~HandleBuffer() override { sync(); }
@@ -144,8 +148,53 @@ class HandleBuffer : public std::streambuf {
   }
 
   HANDLE handle_;
-  bool console_ = false;
+  bool console_;
   char buffer_[1 << 14];
+};
+
+// Standard input from a console, read as UTF-16 with ReadConsoleW and handed on in UTF-8; a line
+// that starts with Ctrl+Z ends it, as it does for other console programs.
+class ConsoleInputBuffer : public std::streambuf {
+ public:
+  explicit ConsoleInputBuffer(HANDLE handle) : handle_(handle) {}
+
+ protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (ended_) return traits_type::eof();
+      wchar_t wide[4096];
+      DWORD got = 0;
+      if (!::ReadConsoleW(handle_, wide, 4096, &got, nullptr) || got == 0) {
+        ended_ = true;
+        continue;
+      }
+      std::wstring text = pending_ + std::wstring(wide, got);
+      pending_.clear();
+      if (at_line_start_ && !text.empty() && text.front() == L'\x1A') {
+        ended_ = true;
+        continue;
+      }
+      if (const std::size_t stop = text.find(L"\n\x1A"); stop != std::wstring::npos) {
+        text.resize(stop + 1);
+        ended_ = true;
+      }
+      if (!ended_ && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+        pending_ = text.back();  // the rest of the pair comes with the next read
+        text.pop_back();
+      }
+      at_line_start_ = !text.empty() ? text.back() == L'\n' : at_line_start_;
+      bytes_ = Utf8(text.c_str());
+      setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  HANDLE handle_;
+  std::wstring pending_;
+  std::string bytes_;
+  bool ended_ = false;
+  bool at_line_start_ = true;
 };
 
 }  // namespace
@@ -155,8 +204,12 @@ int wmain(int argc, wchar_t** argv) {
   fenwold::InstallTestFaultFromEnvironment();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
-  // Entry bytes must come in unchanged, CR and LF included.
+  // Entry bytes from a pipe or a file must come in unchanged, CR and LF included.
   _setmode(_fileno(stdin), _O_BINARY);
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  ConsoleInputBuffer console_input(input);
+  std::istream console_in(&console_input);
+  std::istream& in = IsConsole(input) ? console_in : std::cin;
 
   HandleBuffer out_buffer(STD_OUTPUT_HANDLE);
   HandleBuffer err_buffer(STD_ERROR_HANDLE);
@@ -165,7 +218,7 @@ int wmain(int argc, wchar_t** argv) {
   fenwold::UserSettingsStore settings;
   fenwold::SignalDeferral deferral;
   const fenwold::CliEnvironment env{settings, fenwold::ProgramFolder(), &deferral};
-  const int status = fenwold::RunCli(args, std::cin, out, err, env);
+  const int status = fenwold::RunCli(args, in, out, err, env);
   err.flush();
   return status;
 }

@@ -33,6 +33,26 @@ std::string Utf8(const std::wstring& wide) {
   return utf8;
 }
 
+// Removes a folder and everything in it, by a \\?\ path past the classic length limit.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
 // Another program's handle on a file, with the sharing it allows others.
 class HeldFile {
  public:
@@ -95,8 +115,11 @@ TEST_F(WindowsFiles, ALongPathWorks) {
     created.WriteAt(99, "long\0", 5);
   }
   CheckGOB(gob);
-  File archive(gob, File::Mode::Read);
-  EXPECT_EQ(ReadEntry(archive, 100), "long");
+  {
+    File archive(gob, File::Mode::Read);
+    EXPECT_EQ(ReadEntry(archive, 100), "long");
+  }
+  RemoveTree(L"\\\\?\\" + Wide(dir_.File(std::string(40, 'd'))));  // past the fixture's limit
 }
 
 TEST_F(WindowsFiles, TheArchiveByAnotherSpellingIsRefusedAsExportTarget) {
@@ -131,6 +154,8 @@ TEST_F(WindowsFiles, ViewingWorksWhileAnotherProgramReadsTheArchive) {
   ASSERT_TRUE(game.held());
   File archive(gob_, File::Mode::Read);
   EXPECT_EQ(ReadEntry(archive, 100), "[Sound]\r\nVolume=7");
+  ExportPatch(gob_, dir_.File("p.cfg"));
+  EXPECT_EQ(test::GetBytes(dir_.File("p.cfg"), 0, 12), "region bytes");
 }
 
 TEST_F(WindowsFiles, AWriteFailsCleanlyWhileAnotherProgramDeniesWriteSharing) {

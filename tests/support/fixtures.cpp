@@ -1,10 +1,12 @@
 #include "support/fixtures.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "ground/path.h"
 
@@ -52,10 +54,24 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
   const fs::path path = PathFromUtf8(path_);
+  std::error_code ec;
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path, ec);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ec.clear();
+    fs::remove_all(path, ec);
+    if (!ec) return;
+    // Windows removes no read-only file, and none that a child process that has just ended still
+    // holds for a moment: writable again, and once more a little later.
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != decltype(it)();
+         it.increment(ec)) {
+      std::error_code ignored;
+      if (!it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string TempDir::File(std::string_view name) const { return JoinPath(path_, name); }
