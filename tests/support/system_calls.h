@@ -5,8 +5,8 @@
 // mode that goes missing on the way down shows.
 //
 // The interface is the same on every platform; each platform provides it in a file of its own
-// (system_calls_posix.cpp). Where none does yet, Supported() is false and the tests that need the
-// seam skip.
+// (system_calls_posix.cpp, system_calls_win.cpp). A platform without one would give Supported()
+// as false, and the tests that need the seam skip there.
 #pragma once
 
 #include <cstddef>
