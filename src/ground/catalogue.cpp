@@ -14,7 +14,6 @@
 #include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
-#include "ground/path.h"
 #include "ground/utf8.h"
 
 namespace fenwold {
@@ -128,7 +127,9 @@ std::int32_t QuickPosition(std::string_view text, int line, const std::string& f
 }  // namespace
 
 std::string CataloguePath(const std::string& program_folder) {
-  return JoinPath(program_folder, kCatalogueName);
+  if (program_folder.empty()) return kCatalogueName;
+  if (program_folder.back() == '/') return program_folder + kCatalogueName;
+  return program_folder + "/" + kCatalogueName;
 }
 
 std::string ReadWholeFile(const std::string& path) {

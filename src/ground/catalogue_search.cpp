@@ -5,6 +5,7 @@
 
 #include "ground/catalogue.h"
 #include "ground/file.h"
+#include "ground/path.h"
 #include "ground/text.h"
 #include "ground/user_config.h"
 
@@ -20,7 +21,7 @@ std::vector<std::string> CatalogueSearchPaths(const std::string& program_folder,
   };
   add(program_folder);
   if (!user_config_folder.empty()) add(user_config_folder);
-  if (!TrimSpaces(gob_path).empty()) add(std::filesystem::path(gob_path).parent_path().string());
+  if (!TrimSpaces(gob_path).empty()) add(Utf8FromPath(PathFromUtf8(gob_path).parent_path()));
   return paths;
 }
 

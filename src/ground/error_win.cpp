@@ -1,8 +1,9 @@
 // Operating-system errors on Windows: Win32 error codes mapped onto the program's error numbers,
 // described with the system's own text (FormatMessageW, in UTF-8) and the code.
+#include "ground/error.h"
+
 #include <windows.h>
 
-#include "ground/error.h"
 #include "ground/wide_text.h"
 
 namespace fenwold {

@@ -50,9 +50,6 @@ void RenameFile(const std::string& from, const std::string& to);
 // Removes a file if it can; a file that cannot be removed stays.
 void RemoveFile(const std::string& path) noexcept;
 
-// The running program's process number, for temporary names that differ between programs.
-int ProcessId();
-
 // The path with symbolic links followed, dangling ones included, so that the file a link names is
 // the one replaced (or created).
 std::string ResolveLinks(const std::string& path);

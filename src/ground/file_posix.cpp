@@ -1,4 +1,6 @@
 // The file layer on POSIX systems.
+#include "ground/file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -16,7 +18,6 @@
 #include <new>
 
 #include "ground/error.h"
-#include "ground/file.h"
 
 namespace fenwold {
 namespace {
@@ -124,8 +125,6 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
-
-int ProcessId() { return static_cast<int>(::getpid()); }
 
 std::string ResolveLinks(const std::string& path) {
   namespace fs = std::filesystem;

@@ -1,16 +1,20 @@
 // The file layer on Windows: UTF-8 paths as UTF-16 (long ones with the \\?\ prefix), handles from
 // CreateFileW with sharing chosen per mode, positioned reads and writes, FlushFileBuffers, and the
 // replace of a finished file by MoveFileExW with write-through.
+#include "ground/file.h"
+
 #include <windows.h>
 #include <winioctl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <limits>
 
 #include "ground/error.h"
-#include "ground/file.h"
+#include "ground/path.h"
 #include "ground/wide_text.h"
 
 namespace fenwold {
@@ -24,7 +28,7 @@ FaultHook& Hook() {
 std::atomic<int> g_open_files{0};
 
 void CheckFault(FileOp op, const std::string& path, const char* what) {
-  if (Hook() && Hook()(op, path)) ThrowSystemError(EIO, what, path);
+  if (Hook() && Hook()(op, path)) ThrowSystemError(FaultErrno(), what, path);
 }
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -136,7 +140,10 @@ void RemoveFile(const std::string& path) noexcept {
   }
 }
 
-int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
+// NTFS keeps its folders' entries in its own journal, and a rename here is written through
+// (MOVEFILE_WRITE_THROUGH) before it returns, so there is nothing left to flush; an ordinary user
+// could not open a folder for flushing anyway. Only the tests' fault applies.
+void SyncFolder(const std::string& folder) { CheckFault(FileOp::Flush, folder, "flushing"); }
 
 std::string ResolveLinks(const std::string& path) {
   // Only a link is resolved; any other path stays as the user spelt it. A dangling link cannot be
@@ -169,23 +176,27 @@ std::string ResolveLinks(const std::string& path) {
 
 File::File(const std::string& path, Mode mode) : path_(path) {
   CheckFault(FileOp::Open, path, "opening");
-  // Viewing shares reading and writing, so it works while the game has the archive open. Writing
-  // lets others only read: a program that holds the file without write sharing makes the open
-  // fail with a sharing violation before any byte changes, and none can write while we do.
+  // Every handle shares reading, writing and renaming, as files are shared on POSIX systems:
+  // viewing works while the game has the archive open, two writers of this program meet at the
+  // journal's lock (File::TryLock) and wait there, and the journal may rotate a file it holds. A
+  // program that holds the archive without sharing writing makes an open for writing fail here,
+  // with a sharing violation, before any byte changes.
   DWORD access = GENERIC_READ;
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
     case Mode::Read:
       break;
     case Mode::ReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
-      share = FILE_SHARE_READ;
       break;
     case Mode::CreateNew:
       access = GENERIC_WRITE;
-      share = FILE_SHARE_READ;
       disposition = CREATE_NEW;
+      break;
+    case Mode::OpenOrCreate:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
       break;
   }
   const std::wstring wide = Win32Path(path);
@@ -285,29 +296,83 @@ void File::Close() {
   if (!::CloseHandle(handle)) ThrowOsError(::GetLastError(), "closing", path_);
 }
 
+namespace {
+
+constexpr const char* kTempPrefix = ".fenwold-tmp-";
+constexpr int kStaleTempSeconds = 24 * 60 * 60;
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
+  return folder.empty() ? "." : folder;
+}
+
+// Temporary files that an interrupted export left behind, once they are a day old.
+void RemoveStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& item : std::filesystem::directory_iterator(PathFromUtf8(folder), ec)) {
+    const std::string name = Utf8FromPath(item.path().filename());
+    if (name.rfind(kTempPrefix, 0) != 0 || !item.is_regular_file(ec)) continue;
+    const auto written = item.last_write_time(ec);
+    if (!ec && now - written > std::chrono::seconds(kStaleTempSeconds)) {
+      std::filesystem::remove(item.path(), ec);
+    }
+  }
+}
+
+}  // namespace
+
 ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
-  // An existing target that may not be written stays as it is, as opening it for output would:
-  // read-only, or held by another program that does not share writing.
   const DWORD attributes = Attributes(target_);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // Replacing a device or a folder with a regular file would destroy it.
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool device = (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+    if (!folder && !device) {
+      const InfoHandle file(target_);
+      device = file.ok() && ::GetFileType(file.get()) != FILE_TYPE_DISK;
+    }
+    if (folder || device) {
+      throw Error(kErrNotRegularFile,
+                  "'" + target_ + "' is not a regular file but " +
+                      (folder ? "a folder" : "a device") +
+                      "; a patch is exported only into a regular file. Nothing was written");
+    }
+    // An existing target that may not be written stays as it is, as opening it for output would:
+    // read-only, or held by another program that does not share writing.
     if (attributes & FILE_ATTRIBUTE_READONLY) ThrowOsError(ERROR_ACCESS_DENIED, "opening", target_);
     const HANDLE probe = ::CreateFileW(Win32Path(target_).c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", target_);
     ::CloseHandle(probe);
   }
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
   std::string candidate;
   try {
     for (int attempt = 0; !temp_; ++attempt) {
-      candidate = target_ + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
+      candidate = JoinPath(
+          folder, kTempPrefix + std::to_string(CurrentProcessId()) + "-" + std::to_string(attempt));
       if (PathExists(candidate)) continue;
       temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
       temp_path_ = candidate;
     }
-  } catch (const std::exception& e) {
-    temp_path_ = candidate;
-    Rethrow(e);
+  } catch (const Error& e) {
+    temp_path_.clear();  // nothing was made
+    if (e.number() == kErrPermissionDenied) {
+      throw Error(kErrPermissionDenied,
+                  "Permission denied: the folder '" + folder + "' of '" + target_ +
+                      "' may not be written. A patch is made as a new file in the target's "
+                      "folder and renamed over it only when complete, which needs that folder "
+                      "to be writable, even when the target itself is. Nothing was written");
+    }
+    // The temporary name means nothing to the user; the target does.
+    std::string description = e.description();
+    for (std::size_t at; (at = description.find(candidate)) != std::string::npos;) {
+      description.replace(at, candidate.size(), target_);
+    }
+    throw Error(e.number(), description + ". Nothing was written");
   }
 }
 
@@ -353,6 +418,14 @@ void ReplacingFile::Commit() {
   // Write-through: the rename is on disk, with the folder entry, when the call returns.
   RenameFile(temp_path_, target_);
   committed_ = true;
+  try {
+    SyncFolder(FolderOf(target_));
+  } catch (const Error& e) {
+    throw Error(e.number(), "'" + target_ + "' was written, but its folder could not be " +
+                                "flushed (" + e.description() +
+                                "), so after a power cut it may be missing or still be the " +
+                                "file it replaced");
+  }
 }
 
 }  // namespace fenwold

@@ -9,43 +9,26 @@
 
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/wide_text.h"
 
 namespace fenwold {
 namespace {
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
-// The C library's number for the last Windows error, for the messages of ThrowSystemError.
-int LastErrno() {
-  switch (::GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
+// The variable's value in UTF-8; empty when it is not set.
+std::string Variable(const wchar_t* name) {
+  const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring value(n, L'\0');
+  value.resize(::GetEnvironmentVariableW(name, value.data(), n));
+  return Utf8FromWide(value);
 }
 
 FileId IdOf(HANDLE handle, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) {
-    ThrowSystemError(LastErrno(), "reading the identity of", path);
+    ThrowOsError(::GetLastError(), "reading the identity of", path);
   }
   return {info.dwVolumeSerialNumber,
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
@@ -62,7 +45,7 @@ void File::Truncate(std::int64_t size) {
   end.EndOfFile.QuadPart = size;
   if (!::SetFileInformationByHandle(AsHandle(static_cast<std::intptr_t>(fd_)), FileEndOfFileInfo,
                                     &end, sizeof end)) {
-    ThrowSystemError(LastErrno(), "cutting short", path_);
+    ThrowOsError(::GetLastError(), "cutting short", path_);
   }
 }
 
@@ -77,17 +60,17 @@ bool File::TryLock() {
     return true;
   }
   if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
-  ThrowSystemError(LastErrno(), "locking", path_);
+  ThrowOsError(::GetLastError(), "locking", path_);
 }
 
 void File::SyncData() { Sync(); }
 
 FileId FileIdOf(const std::string& path) {
-  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    ThrowSystemError(LastErrno(), "reading the identity of", path);
+    ThrowOsError(::GetLastError(), "reading the identity of", path);
   try {
     const FileId id = IdOf(handle, path);
     ::CloseHandle(handle);
@@ -98,13 +81,10 @@ FileId FileIdOf(const std::string& path) {
   }
 }
 
-// NTFS keeps its folders in its own journal; a folder cannot be flushed by an ordinary user.
-void SyncFolder(const std::string&) {}
-
 std::string UserStateFolder() {
-  for (const char* name : {"LOCALAPPDATA", "APPDATA"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] != '\0') return std::string(value) + "\\Fenwold";
+  for (const wchar_t* name : {L"LOCALAPPDATA", L"APPDATA"}) {
+    const std::string value = Variable(name);
+    if (!value.empty()) return value + "\\Fenwold";
   }
   return "Fenwold";
 }

@@ -1,7 +1,8 @@
+#include "ground/wide_text.h"
+
 #include <windows.h>
 
 #include "ground/error.h"
-#include "ground/wide_text.h"
 
 namespace fenwold {
 

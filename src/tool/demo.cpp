@@ -128,7 +128,7 @@ class PendingFile {
  public:
   explicit PendingFile(std::string target)
       : target_(std::move(target)),
-        temp_(target_ + ".part-" + std::to_string(ProcessId())),
+        temp_(target_ + ".part-" + std::to_string(CurrentProcessId())),
         file_(std::make_unique<File>(temp_, File::Mode::CreateNew)) {}
   ~PendingFile() {
     file_.reset();

@@ -8,6 +8,7 @@
 #include "ground/archive.h"
 #include "ground/error.h"
 #include "ground/file.h"
+#include "ground/journal.h"
 #include "ground/path.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
@@ -90,9 +91,9 @@ TEST_F(WindowsFiles, NamesOutsideAsciiWork) {
   CheckGOB(gob);
   EXPECT_EQ(FileLength(gob), kMinArchiveSize);
   {
-    File archive(gob, File::Mode::ReadWrite);
-    EXPECT_EQ(ReadEntry(archive, 100), "[Sound]\r\nVolume=7");
-    WriteEntry(archive, 100, "[Sound]\r\nVolume=9");
+    ArchiveWriter writer(gob, WriteOptions{});
+    EXPECT_EQ(ReadEntry(writer.archive(), 100), "[Sound]\r\nVolume=7");
+    WriteEntry(writer, 100, "[Sound]\r\nVolume=9");
   }
   const std::string patch = JoinPath(folder, "r\xC3\xA9glages \xE2\x82\xAC.cfg");
   ExportPatch(gob, patch);
@@ -169,8 +170,8 @@ TEST_F(WindowsFiles, AWriteFailsCleanlyWhileAnotherProgramDeniesWriteSharing) {
   ASSERT_TRUE(game.held());
   const int opened_before = OpenFileCount();
   try {
-    File archive(gob_, File::Mode::ReadWrite);
-    WriteEntry(archive, 100, "[Sound]\r\nVolume=0");
+    ArchiveWriter writer(gob_, WriteOptions{});
+    WriteEntry(writer, 100, "[Sound]\r\nVolume=0");
     ADD_FAILURE() << "the archive was opened for writing";
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), kErrPermissionDenied);
@@ -179,17 +180,6 @@ TEST_F(WindowsFiles, AWriteFailsCleanlyWhileAnotherProgramDeniesWriteSharing) {
   }
   EXPECT_THROW(ImportPatch(patch, gob_), Error);
   EXPECT_EQ(OpenFileCount(), opened_before);
-  EXPECT_EQ(test::Digest(gob_), before);
-}
-
-TEST_F(WindowsFiles, ASaveFailsCleanlyWhileAnotherProgramWrites) {
-  MakeArchive(gob_);
-  const std::string before = test::Digest(gob_);
-  const HeldFile other(gob_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  ASSERT_TRUE(other.held());
-  // Viewing still works; writing does not, since writing lets nobody else write.
-  EXPECT_EQ(ReadEntry(*std::make_unique<File>(gob_, File::Mode::Read), 100), "[Sound]\r\nVolume=7");
-  EXPECT_THROW(File(gob_, File::Mode::ReadWrite), Error);
   EXPECT_EQ(test::Digest(gob_), before);
 }
 

@@ -1,7 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -310,10 +310,16 @@ TEST_F(Patch, ExportErrorsNameTheChosenFile) {
 }
 
 TEST_F(Patch, ExportRefusesATargetThatIsNotARegularFile) {
-  ASSERT_EQ(::mkfifo(dir_.File("fifo.cfg").c_str(), 0644), 0);
-  ::mkdir(dir_.File("folder.cfg").c_str(), 0755);
+  std::vector<std::string> targets = {dir_.File("folder.cfg")};
+  std::vector<std::string> files = {"fenwold_pc.gob", "folder.cfg"};
+  const bool fifo = test::MakeFifo(dir_.File("fifo.cfg"));  // none on Windows
+  if (fifo) {
+    targets.push_back(dir_.File("fifo.cfg"));
+    files.insert(files.begin() + 1, "fifo.cfg");
+  }
+  std::filesystem::create_directory(PathFromUtf8(dir_.File("folder.cfg")));
   // (Never /dev/null here: should the refusal break, a test run as root would replace it.)
-  for (const std::string& target : {dir_.File("fifo.cfg"), dir_.File("folder.cfg")}) {
+  for (const std::string& target : targets) {
     try {
       Export(target);
       ADD_FAILURE() << target;
@@ -323,10 +329,10 @@ TEST_F(Patch, ExportRefusesATargetThatIsNotARegularFile) {
           << e.description();
     }
   }
-  struct stat st {};
-  ASSERT_EQ(::stat(dir_.File("fifo.cfg").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(Files(), (std::vector<std::string>{"fenwold_pc.gob", "fifo.cfg", "folder.cfg"}));
+  if (fifo) {
+    EXPECT_TRUE(std::filesystem::is_fifo(PathFromUtf8(dir_.File("fifo.cfg"))));
+  }
+  EXPECT_EQ(Files(), files);
 }
 
 TEST_F(Patch, ExportTemporariesHaveShortNamesAndStaleOnesAreRemoved) {
@@ -334,9 +340,8 @@ TEST_F(Patch, ExportTemporariesHaveShortNamesAndStaleOnesAreRemoved) {
   const std::string fresh = dir_.File(".fenwold-tmp-99998-0");
   test::WriteAll(stale, "left by a killed export");
   test::WriteAll(fresh, "an export running now");
-  const timespec two_days_ago[2] = {{::time(nullptr) - 2 * 86400, 0},
-                                    {::time(nullptr) - 2 * 86400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), two_days_ago, 0), 0);
+  std::filesystem::last_write_time(
+      PathFromUtf8(stale), std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
   const std::string name = std::string(246, 'n') + ".cfg";  // 250 bytes, near the name limit
   Export(dir_.File(name));
   EXPECT_EQ(test::SizeOf(dir_.File(name)), 220349);
@@ -344,11 +349,14 @@ TEST_F(Patch, ExportTemporariesHaveShortNamesAndStaleOnesAreRemoved) {
 }
 
 TEST_F(Patch, ExportIntoAReadOnlyFolderSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  const std::string target = dir_.File("ro/keep.cfg");
-  ::mkdir(dir_.File("ro").c_str(), 0755);
+  if (!test::PermissionsBind()) GTEST_SKIP() << "folder permissions do not bind here";
+  namespace fs = std::filesystem;
+  const std::string target = JoinPath(dir_.File("ro"), "keep.cfg");
+  fs::create_directory(PathFromUtf8(dir_.File("ro")));
   test::WriteAll(target, "writable");
-  ::chmod(dir_.File("ro").c_str(), 0555);
+  fs::permissions(PathFromUtf8(dir_.File("ro")),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   try {
     Export(target);
     ADD_FAILURE();
@@ -359,7 +367,7 @@ TEST_F(Patch, ExportIntoAReadOnlyFolderSaysWhy) {
               std::string::npos)
         << e.description();
   }
-  ::chmod(dir_.File("ro").c_str(), 0755);
+  fs::permissions(PathFromUtf8(dir_.File("ro")), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(test::ReadAll(target), "writable");
 }
 

@@ -39,6 +39,13 @@ bool MakeSymlink(const std::string& target, const std::string& link);
 inline constexpr const char* kNoSymlinks =
     "symbolic links cannot be made here (on Windows they need a privilege)";
 
+// Makes a FIFO; false where the system has none (Windows).
+bool MakeFifo(const std::string& path);
+
+// Whether a folder's permissions keep this test run from making files in it: not for root, not
+// on Windows (where a folder's read-only attribute means nothing of the kind).
+bool PermissionsBind();
+
 // A digest of a whole (possibly sparse, large) file, for "byte-identical" checks: compares the
 // data regions only, so a 600 MB sparse file is hashed in moments.
 std::string Digest(const std::string& path);

@@ -12,7 +12,8 @@ struct ChildProcess {
   std::string program;
   std::vector<std::string> args;  // after the program's name
   std::string stdin_path, stdout_path, stderr_path;
-  std::string cwd;                                               // empty: the test's own
+  bool close_stdout = false;  // start it with no standard output at all
+  std::string cwd;            // empty: the test's own
   std::vector<std::pair<std::string, std::string>> environment;  // set or replaced
 };
 
@@ -21,7 +22,8 @@ struct ChildProcess {
 int RunChild(const ChildProcess& child);
 
 // A settings store of a test's own, for the settings store of a child process: a folder on POSIX
-// systems (XDG_CONFIG_HOME), a registry key of its own on Windows, removed with it.
+// systems (XDG_CONFIG_HOME), a registry key of its own on Windows, removed with it. The child's
+// per-user configuration folder is `folder` and its state folder `folder`/state on both.
 class PrivateSettings {
  public:
   explicit PrivateSettings(const std::string& folder);
@@ -31,10 +33,12 @@ class PrivateSettings {
 
   // What UserSettingsStore takes as its root to read and write the same values.
   const std::string& root() const { return root_; }
-  // The variables that send a child's settings there.
+  // The variables that send a child's settings there, and its configuration and state folders
+  // (the catalogue's second place, the undo journals) into `folder`.
   std::vector<std::pair<std::string, std::string>> Environment() const;
 
  private:
+  std::string folder_;
   std::string root_;
 };
 

@@ -1,20 +1,24 @@
+#include "support/process_posix.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/process.h"
-
 extern char** environ;
 
 namespace fenwold::test {
 
-int RunChild(const ChildProcess& child) {
+pid_t SpawnChild(const ChildProcess& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, child.stdin_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (child.close_stdout) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!child.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.cwd.c_str());
@@ -43,18 +47,23 @@ int RunChild(const ChildProcess& child) {
   const int spawned =
       posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  return spawned == 0 ? pid : -1;
+}
+
+int RunChild(const ChildProcess& child) {
+  const pid_t pid = SpawnChild(child);
+  if (pid < 0) return -1;
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
-PrivateSettings::PrivateSettings(const std::string& folder) : root_(folder) {}
+PrivateSettings::PrivateSettings(const std::string& folder) : folder_(folder), root_(folder) {}
 
 PrivateSettings::~PrivateSettings() = default;
 
 std::vector<std::pair<std::string, std::string>> PrivateSettings::Environment() const {
-  return {{"XDG_CONFIG_HOME", root_}, {"HOME", root_}};
+  return {{"XDG_CONFIG_HOME", folder_}, {"XDG_STATE_HOME", folder_ + "/state"}, {"HOME", folder_}};
 }
 
 std::string ProgramFileName(const std::string& name) { return name; }

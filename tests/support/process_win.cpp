@@ -1,8 +1,8 @@
+#include "support/process.h"
+
 #include <windows.h>
 
 #include <random>
-
-#include "support/process.h"
 
 namespace fenwold::test {
 namespace {
@@ -79,7 +79,7 @@ int RunChild(const ChildProcess& child) {
   block += L'\0';
 
   const HANDLE in = Open(child.stdin_path, false);
-  const HANDLE out = Open(child.stdout_path, true);
+  const HANDLE out = child.close_stdout ? nullptr : Open(child.stdout_path, true);
   const HANDLE err = Open(child.stderr_path, true);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -95,7 +95,7 @@ int RunChild(const ChildProcess& child) {
                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
   for (HANDLE h : {in, out, err}) {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    if (h != INVALID_HANDLE_VALUE && h != nullptr) ::CloseHandle(h);
   }
   if (!started) return -1;
   ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -106,7 +106,7 @@ int RunChild(const ChildProcess& child) {
   return got ? static_cast<int>(status) : -1;
 }
 
-PrivateSettings::PrivateSettings(const std::string&) {
+PrivateSettings::PrivateSettings(const std::string& folder) : folder_(folder) {
   std::random_device seed;
   root_ = "Software\\Fenwold tests\\settings-" + std::to_string(seed()) + std::to_string(seed());
 }
@@ -117,7 +117,8 @@ PrivateSettings::~PrivateSettings() {
 }
 
 std::vector<std::pair<std::string, std::string>> PrivateSettings::Environment() const {
-  return {{"FENWOLD_SETTINGS_KEY", root_}};
+  return {
+      {"FENWOLD_SETTINGS_KEY", root_}, {"APPDATA", folder_}, {"LOCALAPPDATA", folder_ + "\\state"}};
 }
 
 std::string ProgramFileName(const std::string& name) { return name + ".exe"; }

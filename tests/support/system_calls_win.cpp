@@ -8,6 +8,8 @@
 // A rename with MOVEFILE_WRITE_THROUGH returns only once the move is on the disk, the folder's
 // entry with it, so it is recorded as the rename followed by a flush of the target's folder: what
 // a POSIX system needs an fsync of the folder for.
+#include "support/system_calls.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -16,8 +18,6 @@
 #include <map>
 #include <mutex>  // std::lock_guard, std::unique_lock
 #include <stdexcept>
-
-#include "support/system_calls.h"
 
 namespace fenwold::test {
 namespace {
@@ -138,6 +138,11 @@ HANDLE WINAPI RecordedCreateFile(LPCWSTR path, DWORD access, DWORD share,
   const HANDLE handle =
       System().create_file(path, access, share, security, disposition, flags, model);
   if (!g_recording.load(std::memory_order_relaxed)) return handle;
+  // A handle that may touch neither data nor length (a file's identity, attributes or final
+  // name asked for) is what a stat() is on POSIX systems, and is not an open of the file.
+  constexpr DWORD kDataAccess = GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | FILE_READ_DATA |
+                                FILE_WRITE_DATA | FILE_APPEND_DATA;
+  if ((access & kDataAccess) == 0 && disposition == OPEN_EXISTING) return handle;
   const DWORD saved_error = ::GetLastError();
   Recorder& r = TheRecorder();
   try {

@@ -69,7 +69,8 @@ class CliTest : public ::testing::Test {
   TempDir dir_;
   MemorySettings settings_;
   const std::string gob_ = dir_.File("fenwold_pc.gob");
-  const std::string catalogue_ = dir_.File("List.txt");
+  // The default catalogue, named as the tool names it: its folder, "/", "List.txt".
+  const std::string catalogue_ = dir_.path() + "/List.txt";
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,13 @@
-// Digest on Windows: the whole file is read, in large blocks; all-zero blocks cost one scan.
+// The fixtures that differ on Windows: a digest that reads the whole file in large blocks (all-zero
+// blocks cost one scan); no FIFOs; folder permissions that do not keep files out.
+#include "support/fixtures.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "ground/path.h"
-#include "support/fixtures.h"
 
 namespace fenwold::test {
 
@@ -38,5 +40,9 @@ std::string Digest(const std::string& path) {
   mix(at);
   return std::to_string(h);
 }
+
+bool MakeFifo(const std::string&) { return false; }
+
+bool PermissionsBind() { return false; }
 
 }  // namespace fenwold::test

@@ -1,12 +1,13 @@
-// Digest on POSIX systems: only the data regions of a sparse file are read (SEEK_DATA/SEEK_HOLE).
+// The fixtures that differ on POSIX systems: a digest that reads only the data regions of a sparse
+// file (SEEK_DATA/SEEK_HOLE), FIFOs, and whether the tests run as root.
+#include "support/fixtures.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-
-#include "support/fixtures.h"
 
 namespace fenwold::test {
 
@@ -46,5 +47,9 @@ std::string Digest(const std::string& path) {
   mix(static_cast<std::uint64_t>(st.st_size));
   return std::to_string(h);
 }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+
+bool PermissionsBind() { return ::geteuid() != 0; }
 
 }  // namespace fenwold::test
