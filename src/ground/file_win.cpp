@@ -15,6 +15,7 @@
 
 #include "ground/error.h"
 #include "ground/path.h"
+#include "ground/stamp_win.h"
 #include "ground/wide_text.h"
 
 namespace fenwold {
@@ -219,6 +220,8 @@ File::~File() {
     --g_open_files;
   }
 }
+
+FileStamp File::Stamp() const { return StampOfHandle(AsHandle(fd_)); }
 
 std::int64_t File::Size() const {
   LARGE_INTEGER size{};

@@ -8,21 +8,15 @@
 #include <string>
 
 #include "ground/file.h"
+#include "ground/wide_text.h"
 
 namespace fenwold {
 namespace {
 
-// File times and the clock alike count 100-nanosecond steps from 1601, so they compare directly.
-std::int64_t Nanoseconds(std::int64_t steps) { return steps * 100; }
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
+// File times and the clock alike count 100-nanosecond steps from 1601; in nanoseconds they are
+// counted from 1970, as on POSIX systems, so that they fit in 64 bits.
+constexpr std::int64_t kStepsFrom1601To1970 = 116444736000000000;
+std::int64_t Nanoseconds(std::int64_t steps) { return (steps - kStepsFrom1601To1970) * 100; }
 
 }  // namespace
 
@@ -43,7 +37,7 @@ FileStamp StampOfHandle(void* handle) {
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-  const HANDLE handle = ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE handle = ::CreateFileW(Win32Path(path).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -58,7 +52,7 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 
 std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
   // The existence test's rule: folders, hidden and system files count as not found.
-  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(Win32Path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
     return std::nullopt;

@@ -1,8 +1,6 @@
 #include "ground/catalogue.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -254,10 +252,7 @@ TEST_F(Catalogue, LookupsTrustAnOldStampAndCompareARecentOne) {
   const std::optional<FileStamp> before = StampOf(path_);
   ASSERT_TRUE(before);
   Write("a,1\r\nb,3\r\n");
-  const struct timespec times[2] = {{0, UTIME_OMIT},
-                                    {static_cast<time_t>(before->modified_ns / 1000000000),
-                                     static_cast<long>(before->modified_ns % 1000000000)}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  test::SetModifiedTime(path_, before->modified_ns);
   EXPECT_EQ(lookup.Find(path_, "b"), 3);
   EXPECT_GT(reads, 0);
 
@@ -293,8 +288,11 @@ TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
     SCOPED_TRACE(records);
     const int distinct = records * 2 / 3;
     std::string bytes = std::string(70000, 'L') + ",11\r\n";
-    for (int i = 0; i < records; ++i)
-      bytes += "n" + std::to_string(i % distinct) + "," + std::to_string(i + 1) + "\r\n";
+    for (int i = 0; i < records; ++i) {
+      // Appended piece by piece: GCC 12 for MinGW warns falsely about "n" + std::to_string(...).
+      bytes += 'n';
+      bytes += std::to_string(i % distinct) + "," + std::to_string(i + 1) + "\r\n";
+    }
     bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
     Write(bytes);
     CatalogueLookup lookup;

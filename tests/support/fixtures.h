@@ -39,6 +39,10 @@ bool MakeSymlink(const std::string& target, const std::string& link);
 inline constexpr const char* kNoSymlinks =
     "symbolic links cannot be made here (on Windows they need a privilege)";
 
+// Sets a file's modification time to `ns`, counted as FileStamp::modified_ns counts it; its
+// change time is the system's to set.
+void SetModifiedTime(const std::string& path, std::int64_t ns);
+
 // Makes a FIFO; false where the system has none (Windows).
 bool MakeFifo(const std::string& path);
 

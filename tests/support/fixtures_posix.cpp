@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace fenwold::test {
 
@@ -46,6 +47,14 @@ std::string Digest(const std::string& path) {
   ::close(fd);
   mix(static_cast<std::uint64_t>(st.st_size));
   return std::to_string(h);
+}
+
+void SetModifiedTime(const std::string& path, std::int64_t ns) {
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path);
+  }
 }
 
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }

@@ -2,10 +2,13 @@
 // blocks cost one scan); no FIFOs; folder permissions that do not keep files out.
 #include "support/fixtures.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "ground/path.h"
 
@@ -39,6 +42,19 @@ std::string Digest(const std::string& path) {
   }
   mix(at);
   return std::to_string(h);
+}
+
+void SetModifiedTime(const std::string& path, std::int64_t ns) {
+  // FileStamp counts nanoseconds from 1970; a FILETIME, 100-nanosecond steps from 1601.
+  constexpr std::int64_t kStepsFrom1601To1970 = 116444736000000000;
+  const std::uint64_t steps = static_cast<std::uint64_t>(ns / 100 + kStepsFrom1601To1970);
+  FILETIME time{static_cast<DWORD>(steps & 0xFFFFFFFFu), static_cast<DWORD>(steps >> 32)};
+  const HANDLE file = ::CreateFileW(PathFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  const bool set = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, nullptr, nullptr, &time);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!set) throw std::runtime_error("cannot set the time of " + path);
 }
 
 bool MakeFifo(const std::string&) { return false; }
