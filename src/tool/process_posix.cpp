@@ -65,9 +65,9 @@ void SignalDeferral::Leave() {
 }
 
 void InstallTestFaultFromEnvironment() {
-  const char* spec = std::getenv("FENWOLD_TEST_FAULT");
-  if (spec == nullptr || spec[0] == '\0') return;
-  std::istringstream fields(spec);
+  const char* setting = std::getenv("FENWOLD_TEST_FAULT");
+  if (setting == nullptr || setting[0] == '\0') return;
+  std::istringstream fields(setting);
   std::string op_name, action, suffix;
   int nth = 0;
   fields >> op_name >> nth >> action >> suffix;
