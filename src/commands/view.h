@@ -23,6 +23,13 @@ enum class MsgAnswer { Ok, Yes, No };
 
 inline constexpr const char* kAppTitle = "Fenwold Config File Editor";
 inline constexpr const char* kWindowCaption = "Fenwold Config Editor";
+// The About box of either window: five lines, the third empty.
+inline constexpr const char* kAboutText =
+    "Fenwold Config File Editor Version 2 by the Fenwold Config File Editor contributors\r\n"
+    "Contact: contributors@example.org\r\n"
+    "\r\n"
+    "Visit the Fenwold Community Site for the latest news and downloads:\r\n"
+    "https://www.example.org/";
 
 // Messages and questions: a modal box; the text's lines are separated as the caller wrote them.
 class Messages {

@@ -27,27 +27,6 @@ static void InitForm1Resources() { Q_INIT_RESOURCE(form1); }
 namespace fenwold {
 namespace {
 
-// The inner area when the window opens.
-constexpr int kOpeningWidth = 7980;
-constexpr int kOpeningHeight = 6330;
-
-// The Resize: txtFile fills the width below the two top rows and leaves room for the status row.
-constexpr float kTextLeft = 50;
-constexpr float kTextTopGap = 300;  // below cmdSave and txtGOBFile
-constexpr float kTextWidthMargin = 50;
-constexpr float kTextHeightMargin = 1600;
-constexpr float kFrameLeft = 50;
-constexpr float kFrameTopBelowText = 1080;
-constexpr float kAboutLeftOfFrame = 150;
-constexpr float kAboutTopBelowText = 1150;
-
-constexpr const char* kAboutText =
-    "Fenwold Config File Editor Version 2 by the Fenwold Config File Editor contributors\r\n"
-    "Contact: contributors@example.org\r\n"
-    "\r\n"
-    "Visit the Fenwold Community Site for the latest news and downloads:\r\n"
-    "https://www.example.org/";
-
 // The window's default font. The designed places are tight (a 153-pixel label for "Current
 // Bytes / Bytes Opened", a picture and a caption in 33 pixels), so the toolkit's font is taken at
 // 8 points and semi-condensed.
@@ -55,8 +34,8 @@ constexpr qreal kWindowFontPoints = 8;
 
 QFont GOBButtonFont() {
   // Substituted silently by a similar face where Arial Black is missing.
-  QFont font(QStringLiteral("Arial Black"));
-  font.setPointSizeF(11.25);
+  QFont font(QString::fromLatin1(kGOBButtonFontName));
+  font.setPointSizeF(kGOBButtonFontPoints);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
   font.setUnderline(false);
@@ -75,15 +54,11 @@ QIcon Drawing(const QString& resource) {
 
 constexpr QSize kPictureSize(16, 16);
 
-int Rounded(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
-
 }  // namespace
 
 QRect TwipsToPixels(const TwipRect& twips) {
-  const int left = Rounded(twips.left);
-  const int top = Rounded(twips.top);
-  return QRect(left, top, Rounded(twips.left + twips.width) - left,
-               Rounded(twips.top + twips.height) - top);
+  const PixelRect pixels = TwipsToPixels(twips, kTwipsPerInch / kTwipsPerPixel);
+  return QRect(pixels.left, pixels.top, pixels.width, pixels.height);
 }
 
 Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
@@ -103,7 +78,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
   BuildControls();
   Connect();
 
-  const QSize opening(kOpeningWidth / kTwipsPerPixel, kOpeningHeight / kTwipsPerPixel);
+  const QSize opening(kOpeningInnerWidth / kTwipsPerPixel, kOpeningInnerHeight / kTwipsPerPixel);
   const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
   if (shown_on) {
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, opening,
@@ -119,91 +94,129 @@ Form1::~Form1() {
   if (waiting_) QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+QString PictureResource(Picture picture) {
+  switch (picture) {
+    case Picture::Save:
+      return QStringLiteral(":/form1/save.xpm");
+    case Picture::Copy:
+      return QStringLiteral(":/form1/copy.xpm");
+    case Picture::Paste:
+      return QStringLiteral(":/form1/paste.xpm");
+    case Picture::None:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 void Form1::BuildControls() {
-  const auto named = [](QWidget* control, const char* name) {
-    control->setObjectName(QString::fromLatin1(name));
-  };
+  // Made in tab order, which is also the order in which they stack.
+  for (const ControlSpec& spec : Form1Controls()) {
+    QWidget* const parent =
+        spec.in_frame ? controls_[static_cast<std::size_t>(ControlId::Frame1)] : this;
+    const QString caption = QString::fromLatin1(spec.caption);
+    QWidget* made = nullptr;
+    switch (spec.kind) {
+      case ControlKind::EntryText: {
+        auto* box = new EntryTextEdit(parent);
+        box->setEntryText(QString::fromLatin1(spec.caption).toStdU16String());
+        made = box;
+        break;
+      }
+      case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        if (spec.id == ControlId::lblStatus) label->setTextFormat(Qt::PlainText);
+        made = label;
+        break;
+      }
+      case ControlKind::DropDownList: {
+        auto* list = new QComboBox(parent);
+        list->setEditable(false);
+        list->setInsertPolicy(QComboBox::InsertAtBottom);
+        // A catalogue can hold a million names: the list's model serves them from the
+        // catalogue's own bytes, where the default model makes an item object with its own
+        // allocations for each, and its rows all have one height, so the drop-down never
+        // measures them one by one.
+        list_model_ = new CatalogueListModel(list);
+        list->setModel(list_model_);
+        if (auto* rows = qobject_cast<QListView*>(list->view())) rows->setUniformItemSizes(true);
+        list->installEventFilter(this);
+        made = list;
+        break;
+      }
+      case ControlKind::Button:
+      case ControlKind::PictureButton: {
+        QPushButton* button = nullptr;
+        if (spec.id == ControlId::cmdGOBFile) {
+          button = new QPushButton(caption, parent);
+          button->setFont(GOBButtonFont());
+        } else {
+          auto* captioned = new CaptionButton(caption, parent);
+          if (spec.picture != Picture::None) {
+            captioned->setPicture(Drawing(PictureResource(spec.picture)), kPictureSize);
+          }
+          button = captioned;
+        }
+        button->setAutoDefault(false);
+        made = button;
+        break;
+      }
+      case ControlKind::Frame: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        made = frame;
+        break;
+      }
+      case ControlKind::LockedText: {
+        auto* line = new QLineEdit(parent);
+        line->setReadOnly(true);
+        made = line;
+        break;
+      }
+    }
+    made->setObjectName(QString::fromLatin1(spec.name));
+    if (*spec.tooltip) made->setToolTip(QString::fromLatin1(spec.tooltip));
+    if (!spec.enabled_at_start) made->setEnabled(false);
+    Place(made, spec.place);
+    controls_[static_cast<std::size_t>(spec.id)] = made;
+  }
 
-  txtFile_ = new EntryTextEdit(this);
-  named(txtFile_, "txtFile");
-  txtFile_->setEntryText(u"Text1\r\n");
-  Place(txtFile_, {600, 1440, 4215, 2415});
-
-  Label2_ = new QLabel(QStringLiteral("&List :"), this);
-  named(Label2_, "Label2");
-  Place(Label2_, {120, 240, 375, 255});
-
-  cboFileList_ = new QComboBox(this);
-  named(cboFileList_, "cboFileList");
-  cboFileList_->setEditable(false);
-  cboFileList_->setInsertPolicy(QComboBox::InsertAtBottom);
-  // A catalogue can hold a million names: the list's model serves them from the catalogue's own
-  // bytes, where the default model makes an item object with its own allocations for each, and
-  // its rows all have one height, so the drop-down never measures them one by one.
-  list_model_ = new CatalogueListModel(cboFileList_);
-  cboFileList_->setModel(list_model_);
-  if (auto* rows = qobject_cast<QListView*>(cboFileList_->view())) rows->setUniformItemSizes(true);
-  Place(cboFileList_, {600, 240, 3495, 315});
-  cboFileList_->installEventFilter(this);
-  Label2_->setBuddy(cboFileList_);
-
-  const auto button = [&](const char* name, const char* text, const TwipRect& twips) {
-    auto* made = new CaptionButton(QString::fromLatin1(text), this);
-    named(made, name);
-    made->setAutoDefault(false);
-    Place(made, twips);
-    return made;
-  };
-  cmdSave_ = button("cmdSave", "&Save", {4200, 120, 615, 495});
-  cmdSave_->setPicture(Drawing(QStringLiteral(":/form1/save.xpm")), kPictureSize);
-  cmdSave_->setEnabled(false);
-  cmdCopy_ = button("cmdCopy", "&Copy", {4920, 120, 615, 495});
-  cmdCopy_->setPicture(Drawing(QStringLiteral(":/form1/copy.xpm")), kPictureSize);
-  cmdCopy_->setToolTip(QStringLiteral("Copies the current selected text"));
-  cmdPaste_ = button("cmdPaste", "&Paste", {5520, 120, 615, 495});
-  cmdPaste_->setPicture(Drawing(QStringLiteral(":/form1/paste.xpm")), kPictureSize);
-  cmdPaste_->setToolTip(QStringLiteral("Pastes the text"));
-  cmdImport_ = button("cmdImport", "&Import Patch", {6360, 120, 735, 495});
-  cmdExport_ = button("cmdExport", "&Export Patch", {7080, 120, 735, 495});
-
-  Frame1_ = new QFrame(this);
-  named(Frame1_, "Frame1");
-  Frame1_->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Place(Frame1_, {120, 5520, 6615, 495});
-
-  cmdAbout_ = button("cmdAbout", "&About", {6960, 5640, 855, 375});
-
-  Label3_ = new QLabel(QStringLiteral("&GOB"), this);
-  named(Label3_, "Label3");
-  Place(Label3_, {0, 720, 375, 255});
+  const auto control = [this](ControlId id) { return controls_[static_cast<std::size_t>(id)]; };
+  txtFile_ = static_cast<EntryTextEdit*>(control(ControlId::txtFile));
+  Label2_ = static_cast<QLabel*>(control(ControlId::Label2));
+  cboFileList_ = static_cast<QComboBox*>(control(ControlId::cboFileList));
+  cmdSave_ = static_cast<CaptionButton*>(control(ControlId::cmdSave));
+  cmdCopy_ = static_cast<CaptionButton*>(control(ControlId::cmdCopy));
+  cmdPaste_ = static_cast<CaptionButton*>(control(ControlId::cmdPaste));
+  cmdImport_ = static_cast<CaptionButton*>(control(ControlId::cmdImport));
+  cmdExport_ = static_cast<CaptionButton*>(control(ControlId::cmdExport));
+  Frame1_ = static_cast<QFrame*>(control(ControlId::Frame1));
+  cmdAbout_ = static_cast<CaptionButton*>(control(ControlId::cmdAbout));
+  Label3_ = static_cast<QLabel*>(control(ControlId::Label3));
+  txtGOBFile_ = static_cast<QLineEdit*>(control(ControlId::txtGOBFile));
+  cmdGOBFile_ = static_cast<QPushButton*>(control(ControlId::cmdGOBFile));
+  Label1_ = static_cast<QLabel*>(control(ControlId::Label1));
+  lblStatus_ = static_cast<QLabel*>(control(ControlId::lblStatus));
   Label3_->installEventFilter(this);
 
-  txtGOBFile_ = new QLineEdit(this);
-  named(txtGOBFile_, "txtGOBFile");
-  txtGOBFile_->setReadOnly(true);
-  Place(txtGOBFile_, {480, 720, 6855, 285});
-  Label3_->setBuddy(txtGOBFile_);
-
-  cmdGOBFile_ = new QPushButton(QStringLiteral("..."), this);
-  named(cmdGOBFile_, "cmdGOBFile");
-  cmdGOBFile_->setAutoDefault(false);
-  cmdGOBFile_->setFont(GOBButtonFont());
-  cmdGOBFile_->setToolTip(QStringLiteral("Select GOB file"));
-  Place(cmdGOBFile_, {7440, 690, 375, 330});
-
-  Label1_ = new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), Frame1_);
-  named(Label1_, "Label1");
-  Place(Label1_, {240, 120, 2295, 255});
-
-  lblStatus_ = new QLabel(QStringLiteral("Label2"), Frame1_);
-  named(lblStatus_, "lblStatus");
-  lblStatus_->setTextFormat(Qt::PlainText);
-  Place(lblStatus_, {2760, 120, 1935, 255});
-
-  // Labels and the frame take no focus; Tab visits the rest in this order.
-  QWidget* const order[] = {txtFile_,   cboFileList_, cmdSave_,  cmdCopy_,    cmdPaste_,
-                            cmdImport_, cmdExport_,   cmdAbout_, txtGOBFile_, cmdGOBFile_};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  // Tab visits the controls that take the focus in table order; a label's access key moves the
+  // focus to the control that follows it there.
+  QWidget* previous = nullptr;
+  QLabel* waiting_label = nullptr;
+  for (const ControlSpec& spec : Form1Controls()) {
+    QWidget* const widget = control(spec.id);
+    if (spec.kind == ControlKind::Label && AccessKey(spec.caption)) {
+      waiting_label = static_cast<QLabel*>(widget);
+    }
+    if (!spec.takes_focus) continue;
+    if (waiting_label) waiting_label->setBuddy(widget);
+    waiting_label = nullptr;
+    if (previous) setTabOrder(previous, widget);
+    previous = widget;
+  }
 }
 
 void Form1::Connect() {
@@ -235,32 +248,13 @@ TwipRect Form1::Twips(const QWidget* control) const {
 }
 
 void Form1::ResizeForm(int inner_width, int inner_height) {
-  // Each placement stands alone: one with a negative size is skipped and the next still made.
-  const float width = static_cast<float>(inner_width);
-  const float height = static_cast<float>(inner_height);
-  {
-    const float top = static_cast<float>(Twips(cmdSave_).height) +
-                      static_cast<float>(Twips(txtGOBFile_).height) + kTextTopGap;
-    const float text_width = width - kTextWidthMargin;
-    const float text_height = height - kTextHeightMargin;
-    if (text_width >= 0 && text_height >= 0) {
-      Place(txtFile_, {static_cast<int>(kTextLeft), static_cast<int>(top),
-                       static_cast<int>(text_width), static_cast<int>(text_height)});
-    }
-  }
-  const float text_height = static_cast<float>(Twips(txtFile_).height);
-  {
-    TwipRect frame = Twips(Frame1_);
-    frame.left = static_cast<int>(kFrameLeft);
-    frame.top = static_cast<int>(text_height + kFrameTopBelowText);
-    Place(Frame1_, frame);
-  }
-  {
-    TwipRect about = Twips(cmdAbout_);
-    about.left = static_cast<int>(static_cast<float>(Twips(Frame1_).width) + kAboutLeftOfFrame);
-    about.top = static_cast<int>(text_height + kAboutTopBelowText);
-    Place(cmdAbout_, about);
-  }
+  const ResizePlaces now{Twips(txtFile_), Twips(Frame1_), Twips(cmdAbout_), Twips(cmdSave_).height,
+                         Twips(txtGOBFile_).height};
+  const ResizePlaces placed = Resize(now, inner_width, inner_height);
+  // A skipped placement leaves its control as it was.
+  if (placed.text != now.text) Place(txtFile_, placed.text);
+  if (placed.frame != now.frame) Place(Frame1_, placed.frame);
+  if (placed.about != now.about) Place(cmdAbout_, placed.about);
 }
 
 void Form1::ResizeFromClientArea() {

@@ -1,10 +1,11 @@
-// The editor's one window. It builds the controls at their designed places, routes every event
+// The editor's one window. It builds the controls from the layout table, routes every event
 // to the matching Editor command, and implements what the commands need of a window (EditorView)
 // with Qt: message boxes, the wait cursor, the entry text box, the list and the labels. Copy,
 // paste and About, which touch no file, are done here.
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "commands/common_dialog.h"
 #include "commands/editor.h"
 #include "commands/view.h"
+#include "ground/layout.h"
 
 class QComboBox;
 class QFrame;
@@ -24,17 +26,6 @@ namespace fenwold {
 class CaptionButton;
 class CatalogueListModel;
 class EntryTextEdit;
-
-inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
-
-// A control's place and size in twips.
-struct TwipRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const TwipRect&) const = default;
-};
 
 // Device-independent pixels for a rectangle in twips; edges are rounded, so controls that meet in
 // twips meet in pixels too.
@@ -124,6 +115,7 @@ class Form1 : public QWidget, public EditorView {
   QLabel* Label1_ = nullptr;
   QLabel* lblStatus_ = nullptr;
 
+  std::array<QWidget*, kControlCount> controls_{};  // indexed by ControlId
   std::unordered_map<const QWidget*, TwipRect> twips_;
 };
 
