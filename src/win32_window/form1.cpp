@@ -1,0 +1,692 @@
+#include "win32_window/form1.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "win32_window/caption_button.h"
+#include "win32_window/message_box.h"
+#include "win32_window/resources/resource_ids.h"
+#include "win32_window/wide_text.h"
+
+namespace fenwold {
+namespace {
+
+constexpr const wchar_t* kFormClass = L"FenwoldForm1";
+constexpr const wchar_t* kFrameClass = L"FenwoldFrame";
+constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
+constexpr int kBaseDpi = 96;
+constexpr int kPointsPerInch = 72;
+// The window's default font. The designed places are tight (a 153-pixel label for "Current
+// Bytes / Bytes Opened", a picture and a caption in 33 pixels), so the system's message font is
+// taken at 8 points.
+constexpr float kWindowFontPoints = 8;
+constexpr int kListRows = 12;  // shown when the drop-down list opens
+
+int DpiOf(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi && hwnd) return static_cast<int>(get_dpi(hwnd));
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+void AdjustForDpi(RECT& rect, DWORD style, DWORD ex_style, int dpi) {
+  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = reinterpret_cast<AdjustFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust) {
+    adjust(&rect, style, FALSE, ex_style, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+  }
+}
+
+LONG FontHeight(float points, int dpi) {
+  return -static_cast<LONG>(std::lround(points * static_cast<float>(dpi) / kPointsPerInch));
+}
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+  return text;
+}
+
+int PictureIndex(Picture picture) {
+  switch (picture) {
+    case Picture::Save:
+      return 0;
+    case Picture::Copy:
+      return 1;
+    case Picture::Paste:
+      return 2;
+    case Picture::None:
+      break;
+  }
+  return -1;
+}
+
+constexpr int kPictureIds[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
+
+}  // namespace
+
+Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
+             HINSTANCE instance)
+    : instance_(instance),
+      dialog_(dialogs),
+      editor_(*this, settings, dialog_, std::move(program_folder)) {
+  INITCOMMONCONTROLSEX common{sizeof(common), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&common);
+
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof(form);
+    form.lpfnWndProc = &Form1::WindowProc;
+    form.hInstance = instance;
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    form.lpszClassName = kFormClass;
+    form.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1),
+                                               IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    form.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1),
+                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
+    RegisterClassExW(&form);
+    WNDCLASSEXW frame = form;
+    frame.lpfnWndProc = &Form1::FrameProc;
+    frame.lpszClassName = kFrameClass;
+    frame.hIcon = frame.hIconSm = nullptr;
+    RegisterClassExW(&frame);
+    registered = true;
+  }
+
+  CreateWindowExW(0, kFormClass, Wide(kWindowCaption).c_str(),
+                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
+                  nullptr, nullptr, instance_, this);
+  dpi_ = DpiOf(hwnd_);
+  for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    pictures_[i] = static_cast<HBITMAP>(
+        LoadImageW(instance_, MAKEINTRESOURCEW(kPictureIds[i]), IMAGE_BITMAP, 0, 0, 0));
+    scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
+  }
+  MakeFonts();
+  BuildControls();
+  ApplyFonts();
+  AddTooltips();
+  SizeForOpening();
+}
+
+Form1::~Form1() {
+  if (waiting_) SetWaitCursor(false);
+  destroying_ = true;
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (tooltip_) DestroyWindow(tooltip_);
+  DeleteFonts();
+  for (HBITMAP bitmap : pictures_) DeleteObject(bitmap);
+  for (HBITMAP bitmap : scaled_pictures_) DeleteObject(bitmap);
+}
+
+void Form1::MakeFonts() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  LOGFONTW window = metrics.lfMessageFont;
+  window.lfHeight = FontHeight(kWindowFontPoints, dpi_);
+  window.lfWidth = 0;
+  window_font_ = CreateFontIndirectW(&window);
+
+  LOGFONTW dots{};
+  dots.lfHeight = FontHeight(kGOBButtonFontPoints, dpi_);
+  dots.lfWeight = FW_NORMAL;
+  dots.lfCharSet = ANSI_CHARSET;
+  const std::wstring name = Wide(kGOBButtonFontName);
+  name.copy(dots.lfFaceName, LF_FACESIZE - 1);
+  gob_button_font_ = CreateFontIndirectW(&dots);
+
+  if (entry_points_ <= 0) {  // the window's font until the font chooser sets another
+    entry_logfont_ = window;
+    entry_points_ = kWindowFontPoints;
+  }
+  LOGFONTW entry = entry_logfont_;
+  entry.lfHeight = FontHeight(entry_points_, dpi_);
+  entry_font_ = CreateFontIndirectW(&entry);
+}
+
+void Form1::DeleteFonts() {
+  for (HFONT* font : {&window_font_, &gob_button_font_, &entry_font_}) {
+    if (*font) DeleteObject(*font);
+    *font = nullptr;
+  }
+}
+
+void Form1::ApplyFonts() {
+  for (const ControlSpec& spec : Form1Controls()) {
+    HFONT font = window_font_;
+    if (spec.id == ControlId::cmdGOBFile) font = gob_button_font_;
+    if (spec.id == ControlId::txtFile) font = entry_font_;
+    SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  FitListHeight();
+}
+
+void Form1::RebuildEntryFont() {
+  LOGFONTW entry = entry_logfont_;
+  entry.lfHeight = FontHeight(entry_points_, dpi_);
+  HFONT made = CreateFontIndirectW(&entry);
+  SendMessageW(Control(ControlId::txtFile), WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+  if (entry_font_) DeleteObject(entry_font_);
+  entry_font_ = made;
+}
+
+void Form1::BuildControls() {
+  // Made in tab order, which is also the order in which they stack and Tab visits them.
+  for (const ControlSpec& spec : Form1Controls()) {
+    HWND parent = spec.in_frame ? Control(ControlId::Frame1) : hwnd_;
+    const std::wstring caption = Wide(spec.caption);
+    const wchar_t* kind_class = L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE | (spec.takes_focus ? WS_TABSTOP : 0);
+    DWORD ex_style = 0;
+    switch (spec.kind) {
+      case ControlKind::EntryText:
+        kind_class = L"EDIT";
+        // No ES_AUTOHSCROLL: long lines wrap at the box's width.
+        style |= WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_NOHIDESEL;
+        ex_style = WS_EX_CLIENTEDGE;
+        break;
+      case ControlKind::Label:
+        style |= SS_LEFT | SS_NOTIFY | (AccessKey(spec.caption) ? 0 : SS_NOPREFIX);
+        break;
+      case ControlKind::DropDownList:
+        kind_class = L"COMBOBOX";
+        style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+        break;
+      case ControlKind::Button:
+        kind_class = L"BUTTON";
+        style |= BS_PUSHBUTTON | BS_MULTILINE;
+        break;
+      case ControlKind::PictureButton:
+        kind_class = L"BUTTON";
+        style |= BS_OWNERDRAW;
+        break;
+      case ControlKind::Frame:
+        kind_class = kFrameClass;
+        ex_style = WS_EX_CONTROLPARENT;
+        break;
+      case ControlKind::LockedText:
+        kind_class = L"EDIT";
+        style |= ES_AUTOHSCROLL | ES_READONLY;
+        ex_style = WS_EX_CLIENTEDGE;
+        break;
+    }
+    const int id = kFirstControlId + spec.tab_index;
+    HWND made = CreateWindowExW(
+        ex_style, kind_class, spec.kind == ControlKind::EntryText ? L"" : caption.c_str(), style, 0,
+        0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
+    controls_[Index(spec.id)] = made;
+    if (!spec.enabled_at_start) EnableWindow(made, FALSE);
+    if (spec.kind == ControlKind::EntryText) {
+      // As much text as the system allows, not the 32 KB a multi-line box starts with.
+      SendMessageW(made, EM_SETLIMITTEXT, 0, 0);
+      setting_text_ = true;
+      SetWindowTextW(made, caption.c_str());
+      setting_text_ = false;
+    }
+    if (spec.kind == ControlKind::EntryText || spec.kind == ControlKind::DropDownList) {
+      SetWindowSubclass(made, &Form1::ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    Place(spec.id, spec.place);
+  }
+}
+
+void Form1::AddTooltips() {
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+  for (const ControlSpec& spec : Form1Controls()) {
+    if (!*spec.tooltip) continue;
+    std::wstring text = Wide(spec.tooltip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(spec.id));
+    tool.lpszText = text.data();  // copied by the tooltip
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void Form1::Place(ControlId id, const TwipRect& twips) {
+  twips_[Index(id)] = twips;
+  const PixelRect pixels = TwipsToPixels(twips, dpi_);
+  int height = pixels.height;
+  // A drop-down list's window height includes the list that opens below it.
+  if (id == ControlId::cboFileList) height += kListRows * std::max(1, pixels.height);
+  SetWindowPos(Control(id), nullptr, pixels.left, pixels.top, pixels.width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::PlaceAll() {
+  for (const ControlSpec& spec : Form1Controls()) Place(spec.id, Twips(spec.id));
+  FitListHeight();
+}
+
+void Form1::FitListHeight() {
+  // The closed list's height follows its item height: set that so the box is as designed.
+  HWND list = Control(ControlId::cboFileList);
+  const int wanted = TwipsToPixels(Twips(ControlId::cboFileList), dpi_).height;
+  RECT closed{};
+  GetWindowRect(list, &closed);
+  const int item = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+  const int frame = (closed.bottom - closed.top) - item;
+  if (wanted - frame > 0 && closed.bottom - closed.top != wanted) {
+    SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), wanted - frame);
+  }
+}
+
+void Form1::SizeForOpening() {
+  RECT outer{0, 0, MulDiv(kOpeningInnerWidth, dpi_, kTwipsPerInch),
+             MulDiv(kOpeningInnerHeight, dpi_, kTwipsPerInch)};
+  AdjustForDpi(outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+               static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi_);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  SetWindowPos(hwnd_, nullptr, work.left + ((work.right - work.left) - width) / 2,
+               work.top + ((work.bottom - work.top) - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Editor::LoadResult Form1::Load() { return editor_.Load(); }
+
+void Form1::Show(int show_command) {
+  ShowWindow(hwnd_, show_command);
+  if (!shown_) {
+    shown_ = true;
+    ResizeFromClientArea();
+  }
+  UpdateWindow(hwnd_);
+  // txtFile is first in the tab order and holds the focus when the window opens.
+  FocusEntryText();
+}
+
+bool Form1::TranslateDialogKeys(MSG& message) {
+  if (!hwnd_ || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
+  return IsDialogMessageW(hwnd_, &message) != FALSE;
+}
+
+void Form1::ResizeForm(int inner_width, int inner_height) {
+  const ResizePlaces now{Twips(ControlId::txtFile), Twips(ControlId::Frame1),
+                         Twips(ControlId::cmdAbout), Twips(ControlId::cmdSave).height,
+                         Twips(ControlId::txtGOBFile).height};
+  const ResizePlaces placed = Resize(now, inner_width, inner_height);
+  // A skipped placement leaves its control as it was.
+  if (placed.text != now.text) Place(ControlId::txtFile, placed.text);
+  if (placed.frame != now.frame) Place(ControlId::Frame1, placed.frame);
+  if (placed.about != now.about) Place(ControlId::cmdAbout, placed.about);
+}
+
+void Form1::ResizeFromClientArea() {
+  // A minimized window's inner area has no size.
+  if (IsIconic(hwnd_)) return ResizeForm(0, 0);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  ResizeForm(PixelsToTwips(client.right - client.left, dpi_),
+             PixelsToTwips(client.bottom - client.top, dpi_));
+}
+
+void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  DeleteFonts();
+  MakeFonts();
+  for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    if (scaled_pictures_[i]) DeleteObject(scaled_pictures_[i]);
+    scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
+  }
+  ApplyFonts();
+  PlaceAll();
+  // The new size brings the Resize at the new scale.
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (shown_) ResizeFromClientArea();
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// --- Events ---
+
+LRESULT CALLBACK Form1::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    form->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return form->Handle(message, wparam, lparam);
+}
+
+LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam) - kFirstControlId, HIWORD(wparam));
+      return 0;
+    case WM_SIZE:
+      if (shown_) ResizeFromClientArea();
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      for (const ControlSpec& spec : Form1Controls()) {
+        if (Control(spec.id) != item.hwndItem) continue;
+        const int picture = PictureIndex(spec.picture);
+        DrawCaptionButton(item, picture < 0 ? nullptr : scaled_pictures_[std::size_t(picture)],
+                          window_font_);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLOREDIT:
+      if (reinterpret_cast<HWND>(lparam) == Control(ControlId::txtFile) && entry_color_set_) {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, entry_color_);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      // A locked text box keeps the look of a text box.
+      if (reinterpret_cast<HWND>(lparam) == Control(ControlId::txtGOBFile)) {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_SETCURSOR:
+      if (waiting_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_NEXTDLGCTL: {
+      // The dialog keys move the focus through this message, as in a dialog box.
+      HWND focus = GetFocus();
+      if (focus && !IsChild(hwnd_, focus)) focus = nullptr;
+      HWND target = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
+                                   : GetNextDlgTabItem(hwnd_, focus, wparam != 0);
+      if (target) SetFocus(target);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) last_focus_ = focus;
+      } else if (last_focus_ && IsWindow(last_focus_) && !HIWORD(wparam)) {
+        SetFocus(last_focus_);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      // Closing the window ends the program.
+      if (!destroying_) PostQuitMessage(0);
+      hwnd_ = nullptr;
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK Form1::FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      RECT edge{};
+      GetClientRect(hwnd, &edge);
+      DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_DRAWITEM:
+      // The labels inside the frame are the window's controls.
+      return SendMessageW(GetParent(hwnd), message, wparam, lparam);
+    default:
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                    DWORD_PTR form_data) {
+  auto* form = reinterpret_cast<Form1*>(form_data);
+  if (hwnd == form->Control(ControlId::txtFile)) {
+    // In a dialog a multi-line box closes the dialog on Escape; here it would close the window.
+    if ((message == WM_KEYDOWN && wparam == VK_ESCAPE) ||
+        (message == WM_CHAR && wparam == VK_ESCAPE)) {
+      return 0;
+    }
+  } else if (message == WM_MOUSEWHEEL && GetFocus() != hwnd) {
+    // A selection reads the entry afresh and drops unsaved edits, so a wheel turned over the list
+    // on the way to the text must not select: only a list that has the focus takes the wheel.
+    return 0;
+  }
+  return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+void Form1::OnCommand(int index, int code) {
+  if (index < 0 || index >= kControlCount) return;  // IDOK, IDCANCEL and the like
+  const ControlId id = Form1Controls()[std::size_t(index)].id;
+  switch (id) {
+    case ControlId::txtFile:
+      if (code == EN_CHANGE && !setting_text_) editor_.RefreshStatus();
+      return;
+    case ControlId::cboFileList:
+      // The user's choice by mouse or keyboard, never the program's.
+      if (code == CBN_SELCHANGE) editor_.OnFileListClick();
+      return;
+    case ControlId::Label3:
+      if (code == STN_CLICKED) editor_.OnFontClick();
+      return;
+    default:
+      break;
+  }
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case ControlId::cmdSave:
+      return editor_.OnSaveClick();
+    case ControlId::cmdGOBFile:
+      return editor_.OnGOBFileClick();
+    case ControlId::cmdExport:
+      return editor_.OnExportClick();
+    case ControlId::cmdImport:
+      return editor_.OnImportClick();
+    case ControlId::cmdCopy:
+      return OnCopyClick();
+    case ControlId::cmdPaste:
+      return OnPasteClick();
+    case ControlId::cmdAbout:
+      return OnAboutClick();
+    default:
+      return;
+  }
+}
+
+// --- Copy, paste, About ---
+
+void Form1::OnCopyClick() {
+  HWND box = Control(ControlId::txtFile);
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::wstring text = WindowText(box);
+  const std::wstring selected =
+      text.substr(std::min<std::size_t>(start, text.size()), end > start ? end - start : 0);
+  if (OpenClipboard(hwnd_)) {
+    const std::size_t bytes = (selected.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+      auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+      std::copy(selected.c_str(), selected.c_str() + selected.size() + 1, out);
+      GlobalUnlock(memory);
+      // Only the text is set; a clipboard owned by another program must be taken over first.
+      if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+        EmptyClipboard();
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+      }
+    }
+    CloseClipboard();
+  }
+  FocusEntryText();
+}
+
+void Form1::OnPasteClick() {
+  std::wstring text;
+  if (OpenClipboard(hwnd_)) {
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+        text = chars;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+  }
+  // One edit, undoable, raising the Change of the box once.
+  SendMessageW(Control(ControlId::txtFile), EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(text.c_str()));
+  FocusEntryText();
+}
+
+void Form1::OnAboutClick() { Message(kAboutText, MsgIcon::Information, MsgButtons::Ok, kAppTitle); }
+
+// --- EditorView ---
+
+MsgAnswer Form1::Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
+                         const std::string& title) {
+  return ShowMessageBox(hwnd_, text, icon, buttons, title);
+}
+
+void Form1::SetWaitCursor(bool wait) {
+  if (wait == waiting_) return;
+  waiting_ = wait;
+  SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
+}
+
+std::u16string Form1::EntryText() const {
+  return EntryFromWide(WindowText(Control(ControlId::txtFile)));
+}
+
+std::int64_t Form1::EntryLength() const {
+  return GetWindowTextLengthW(Control(ControlId::txtFile));
+}
+
+void Form1::SetEntryText(std::u16string text) {
+  HWND box = Control(ControlId::txtFile);
+  // The box keeps the characters as they are: CRLF as two, a lone CR or LF as one.
+  setting_text_ = true;
+  SetWindowTextW(box, WideFromEntry(text).c_str());
+  SendMessageW(box, EM_SETSEL, 0, 0);
+  SendMessageW(box, EM_SCROLLCARET, 0, 0);
+  SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+  setting_text_ = false;
+  editor_.RefreshStatus();  // the Change of the box, once
+}
+
+void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
+  const std::int64_t total = EntryLength();
+  start = std::clamp<std::int64_t>(start, 0, total);
+  const std::int64_t end =
+      std::clamp<std::int64_t>(start + std::max<std::int64_t>(length, 0), start, total);
+  HWND box = Control(ControlId::txtFile);
+  SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+  SendMessageW(box, EM_SCROLLCARET, 0, 0);
+}
+
+void Form1::FocusEntryText() { SetFocus(Control(ControlId::txtFile)); }
+
+void Form1::SetEntryFont(float size_points) {
+  if (size_points <= 0) return;  // no size chosen
+  entry_points_ = size_points;
+  RebuildEntryFont();
+}
+
+void Form1::SetEntryFontName(const std::string& name) {
+  if (name.empty()) return;  // no font chosen
+  const std::wstring wide = Wide(name);
+  std::fill(std::begin(entry_logfont_.lfFaceName), std::end(entry_logfont_.lfFaceName), L'\0');
+  wide.copy(entry_logfont_.lfFaceName, LF_FACESIZE - 1);
+  entry_logfont_.lfCharSet = DEFAULT_CHARSET;
+  RebuildEntryFont();
+}
+
+void Form1::SetEntryColor(std::uint32_t bgr) {
+  entry_color_ = bgr;  // a COLORREF is 0x00BBGGRR too
+  entry_color_set_ = true;
+  InvalidateRect(Control(ControlId::txtFile), nullptr, TRUE);
+}
+
+void Form1::SetEntryItalic(bool italic) {
+  entry_logfont_.lfItalic = italic;
+  RebuildEntryFont();
+}
+
+void Form1::SetEntryBold(bool bold) {
+  entry_logfont_.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  RebuildEntryFont();
+}
+
+void Form1::AddListItems(const CatalogueNames& names) {
+  HWND list = Control(ControlId::cboFileList);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) bytes += (names[i].size() + 1) * sizeof(wchar_t);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list, CB_INITSTORAGE, names.size(), static_cast<LPARAM>(bytes));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(names[i]).c_str()));
+  }
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+std::string Form1::ListText() const {
+  HWND list = Control(ControlId::cboFileList);
+  const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  if (index < 0) return {};
+  std::wstring text(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0)) + 1,
+                    L'\0');
+  const LRESULT length =
+      SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return Utf8(text);
+}
+
+int Form1::ListIndex() const {
+  return static_cast<int>(SendMessageW(Control(ControlId::cboFileList), CB_GETCURSEL, 0, 0));
+}
+
+void Form1::SetSaveEnabled(bool enabled) { EnableWindow(Control(ControlId::cmdSave), enabled); }
+
+void Form1::SetStatus(const std::string& text) {
+  SetWindowTextW(Control(ControlId::lblStatus), Wide(text).c_str());
+}
+
+void Form1::SetGOBText(const std::string& text) {
+  HWND box = Control(ControlId::txtGOBFile);
+  SetWindowTextW(box, Wide(text).c_str());
+  // As a classic text box: the beginning of a long path shows.
+  SendMessageW(box, EM_SETSEL, 0, 0);
+}
+
+}  // namespace fenwold

@@ -1,0 +1,128 @@
+// The editor's window on Windows, made of the system's own controls: a multi-line EDIT for the
+// entry text, a drop-down-list COMBOBOX, owner-drawn picture buttons, STATIC labels whose access
+// keys move the focus on, a frame and tooltips. It builds the controls from the layout table at
+// the window's DPI (per monitor), routes every event to the matching Editor command, and
+// implements what the commands need of a window (EditorView). Copy, paste and About, which touch
+// no file, are done here.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "commands/common_dialog.h"
+#include "commands/editor.h"
+#include "commands/view.h"
+#include "ground/layout.h"
+
+namespace fenwold {
+
+class Form1 : public EditorView {
+ public:
+  // `dialogs` shows the file and font dialogs of the shared common dialog. The window is made
+  // hidden, centred on its screen, with every control at its designed place.
+  Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
+        HINSTANCE instance = GetModuleHandleW(nullptr));
+  ~Form1() override;
+  Form1(const Form1&) = delete;
+  Form1& operator=(const Form1&) = delete;
+
+  // The Load of the window, run before it is first shown. Anything but Ok has shown its message,
+  // and the program ends.
+  Editor::LoadResult Load();
+  // Shows the window (the first show runs the first Resize) and gives txtFile the focus.
+  void Show(int show_command = SW_SHOWNORMAL);
+
+  // The keyboard of a dialog: Tab, the arrow keys between buttons and the access keys. The
+  // message loop hands every message here first; true means it has been handled.
+  bool TranslateDialogKeys(MSG& message);
+
+  HWND hwnd() const { return hwnd_; }
+  HWND Tooltips() const { return tooltip_; }
+  HWND Control(ControlId id) const { return controls_[Index(id)]; }
+  // The place and size of a control in twips, as last placed: the designed values until the
+  // Resize places txtFile, Frame1 and cmdAbout.
+  TwipRect Twips(ControlId id) const { return twips_[Index(id)]; }
+  int Dpi() const { return dpi_; }
+  // The Resize for an inner area of the given size in twips (the window's own Resize passes its
+  // client size, with no height while minimized).
+  void ResizeForm(int inner_width, int inner_height);
+
+  const Editor& editor() const { return editor_; }
+
+  // EditorView
+  MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
+                    const std::string& title) override;
+  void SetWaitCursor(bool wait) override;
+  std::u16string EntryText() const override;
+  std::int64_t EntryLength() const override;
+  void SetEntryText(std::u16string text) override;
+  void SelectEntryText(std::int64_t start, std::int64_t length) override;
+  void FocusEntryText() override;
+  void SetEntryFont(float size_points) override;
+  void SetEntryFontName(const std::string& name) override;
+  void SetEntryColor(std::uint32_t bgr) override;
+  void SetEntryItalic(bool italic) override;
+  void SetEntryBold(bool bold) override;
+  void AddListItems(const CatalogueNames& names) override;
+  std::string ListText() const override;
+  int ListIndex() const override;
+  void SetSaveEnabled(bool enabled) override;
+  void SetStatus(const std::string& text) override;
+  void SetGOBText(const std::string& text) override;
+
+ private:
+  static constexpr std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR id, DWORD_PTR form);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+  void BuildControls();
+  void AddTooltips();
+  void MakeFonts();
+  void DeleteFonts();
+  void ApplyFonts();
+  void Place(ControlId id, const TwipRect& twips);
+  void PlaceAll();
+  void SizeForOpening();
+  void ResizeFromClientArea();
+  void OnCommand(int id, int code);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void RebuildEntryFont();
+  void FitListHeight();
+
+  void OnCopyClick();
+  void OnPasteClick();
+  void OnAboutClick();
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  int dpi_ = 96;
+  bool shown_ = false;    // the Resize runs from the first show on
+  bool waiting_ = false;  // the wait cursor is one on/off property, not a stack
+  bool setting_text_ = false;
+
+  CommonDialog dialog_;  // dlgCommonDialog
+  Editor editor_;
+
+  std::array<HWND, kControlCount> controls_{};
+  std::array<TwipRect, kControlCount> twips_{};
+  HWND tooltip_ = nullptr;
+  HWND last_focus_ = nullptr;  // given back when the window is active again
+  bool destroying_ = false;
+
+  HFONT window_font_ = nullptr;  // every control but cmdGOBFile and txtFile
+  HFONT gob_button_font_ = nullptr;
+  HFONT entry_font_ = nullptr;
+  LOGFONTW entry_logfont_{};  // txtFile's font but its height, which entry_points_ gives
+  float entry_points_ = 0;
+  COLORREF entry_color_ = 0;
+  bool entry_color_set_ = false;
+  std::array<HBITMAP, 3> pictures_{};         // save, copy, paste as drawn
+  std::array<HBITMAP, 3> scaled_pictures_{};  // at the window's DPI
+};
+
+}  // namespace fenwold

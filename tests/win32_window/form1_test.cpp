@@ -1,0 +1,480 @@
+// The Windows window end to end under the system's own controls: a temporary program folder with
+// its catalogue and a sparse archive, settings in memory, and a hook that answers the message
+// boxes. What the commands do is tested in the core; this checks the wiring and what the
+// controls themselves do (geometry at two DPI settings, the Resize, focus and access keys, the
+// text the edit control keeps).
+#include "win32_window/form1.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "ground/codepage.h"
+#include "ground/file.h"
+#include "support/fixtures.h"
+#include "win32_window/wide_text.h"
+
+namespace fenwold::test {
+namespace {
+
+constexpr std::int64_t kArchiveSize = 64 * 1024;
+
+struct Entry {
+  const char* name;
+  std::int32_t position;
+  std::string text;
+};
+
+const std::string kEveryByte = AllNonZeroBytes() + "|\r\n|\r|\n|\n\r|\r\r\n|\r\n\r\n|";
+
+const Entry kEntries[] = {
+    {"alpha", 1001, "first entry"},
+    {"beta", 2001, "[Beta]\r\nkey=value\r\n"},
+    {"every byte", 5001, kEveryByte},
+};
+
+std::string Status(std::size_t current, std::size_t opened) {
+  return std::to_string(current) + " / " + std::to_string(opened);
+}
+
+class MemorySettings : public SettingsStore {
+ public:
+  std::map<std::string, std::string> values;
+  std::string Read(const std::string& app, const std::string& section,
+                   const std::string& key) override {
+    const auto found = values.find(app + "\\" + section + "\\" + key);
+    return found == values.end() ? std::string() : found->second;
+  }
+  void Write(const std::string& app, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    values[app + "\\" + section + "\\" + key] = value;
+  }
+};
+
+class NoDialogs : public CommonDialogBackend {
+ public:
+  bool RunFileDialog(const FileDialogRequest&, std::string&) override {
+    ADD_FAILURE() << "unexpected file dialog";
+    return false;
+  }
+  bool RunFontDialog(FontChoice&, bool) override {
+    ADD_FAILURE() << "unexpected font dialog";
+    return false;
+  }
+};
+
+// Answers every message box as it opens (a thread-local CBT hook) and keeps what it showed.
+class MessageBoxAnswerer {
+ public:
+  struct Shown {
+    std::string title;
+    std::string text;
+    bool yes_no;
+  };
+
+  MessageBoxAnswerer() {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~MessageBoxAnswerer() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+
+  std::deque<int> answers;  // IDYES or IDNO for the questions; Yes when none is left
+  std::vector<Shown> shown;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_ACTIVATE && current_) current_->Answer(reinterpret_cast<HWND>(wparam));
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  void Answer(HWND box) {
+    wchar_t class_name[32] = {};
+    GetClassNameW(box, class_name, 32);
+    if (std::wstring(class_name) != L"#32770") return;
+    Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+          wchar_t kind[32] = {};
+          GetClassNameW(child, kind, 32);
+          const std::wstring text = Text(child);
+          auto* into = reinterpret_cast<std::string*>(data);
+          if (std::wstring(kind) == L"Static" && !text.empty() && into->empty()) {
+            *into = Utf8(text);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen.text));
+    int answer = IDOK;
+    if (seen.yes_no) {
+      answer = answers.empty() ? IDYES : answers.front();
+      if (!answers.empty()) answers.pop_front();
+    }
+    shown.push_back(seen);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+  }
+
+  static std::wstring Text(HWND hwnd) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(hwnd, text, 1024);
+    return text;
+  }
+
+  static inline MessageBoxAnswerer* current_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+class Win32Form1Test : public ::testing::Test {
+ protected:
+  Win32Form1Test() {
+    std::string catalogue;
+    for (const Entry& entry : kEntries) {
+      catalogue += std::string("\"") + entry.name + "\"," + std::to_string(entry.position) + "\r\n";
+    }
+    WriteAll(dir_.File("List.txt"), catalogue);
+    MakeSparseFile(archive_, kArchiveSize);
+    for (const Entry& entry : kEntries) {
+      PutBytes(archive_, entry.position - 1, entry.text + std::string(1, '\0'));
+    }
+    settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, archive_);
+  }
+
+  ~Win32Form1Test() override {
+    form_.reset();
+    Pump();
+    EXPECT_EQ(OpenFileCount(), 0) << "a file was left open";
+  }
+
+  Form1& Make() {
+    form_ = std::make_unique<Form1>(settings_, dir_.path(), dialogs_);
+    return *form_;
+  }
+
+  // The window as the program makes it: built, loaded and shown.
+  Form1& Open() {
+    Form1& form = Make();
+    EXPECT_EQ(form.Load(), Editor::LoadResult::Ok);
+    form.Show();
+    SetForegroundWindow(form.hwnd());
+    Pump();
+    return form;
+  }
+
+  // Runs the messages waiting, through the window's dialog keys as the program's loop does.
+  void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
+      if (form_ && form_->TranslateDialogKeys(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  HWND Control(ControlId id) const { return form_->Control(id); }
+
+  std::string Name(HWND hwnd) const {
+    for (const ControlSpec& spec : Form1Controls()) {
+      if (Control(spec.id) == hwnd) return spec.name;
+    }
+    return hwnd ? "(another window)" : "(none)";
+  }
+
+  std::string WindowString(HWND hwnd) const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return Utf8(text);
+  }
+
+  // A control's place in pixels inside its parent's client area.
+  PixelRect PixelsOf(ControlId id) const {
+    RECT rect{};
+    GetWindowRect(Control(id), &rect);
+    MapWindowPoints(nullptr, GetParent(Control(id)), reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  }
+
+  // A key the user presses on the control that has the focus.
+  void Press(UINT key, bool alt = false) {
+    HWND focus = GetFocus();
+    const LPARAM down = 1 | (alt ? (1 << 29) : 0);
+    PostMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, down);
+    PostMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, key, down | (1u << 30) | (1u << 31));
+    Pump();
+  }
+
+  // The user picks the item with the keyboard, as a Down key from the item above it.
+  void Select(int index) {
+    HWND list = Control(ControlId::cboFileList);
+    SendMessageW(list, CB_SETCURSEL, index - 1, 0);
+    SetFocus(list);
+    Press(VK_DOWN);
+    ASSERT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), index);
+  }
+
+  TempDir dir_;
+  const std::string archive_ = dir_.File("fenwold_pc.gob");
+  MemorySettings settings_;
+  NoDialogs dialogs_;
+  MessageBoxAnswerer boxes_;
+  std::unique_ptr<Form1> form_;
+};
+
+// --- Layout ---
+
+TEST_F(Win32Form1Test, ControlsStartAtTheirDesignedPlacesAtTwoDpiSettings) {
+  Form1& form = Make();  // not shown yet: no Resize has run
+  const int system_dpi = form.Dpi();
+  for (const int dpi : {system_dpi, 2 * system_dpi}) {
+    SCOPED_TRACE(dpi);
+    if (dpi != form.Dpi()) {
+      // What the system sends when the window moves to a monitor of another scale.
+      RECT outer{};
+      GetWindowRect(form.hwnd(), &outer);
+      RECT suggested{outer.left, outer.top, outer.left + (outer.right - outer.left) * 2,
+                     outer.top + (outer.bottom - outer.top) * 2};
+      SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    }
+    ASSERT_EQ(form.Dpi(), dpi);
+    for (const ControlSpec& spec : Form1Controls()) {
+      SCOPED_TRACE(spec.name);
+      EXPECT_EQ(form.Twips(spec.id), spec.place);
+      EXPECT_EQ(PixelsOf(spec.id), TwipsToPixels(spec.place, dpi));
+      EXPECT_EQ(GetParent(Control(spec.id)),
+                spec.in_frame ? Control(ControlId::Frame1) : form.hwnd());
+    }
+    RECT client{};
+    GetClientRect(form.hwnd(), &client);
+    EXPECT_EQ(PixelsToTwips(client.right, dpi), kOpeningInnerWidth);
+    EXPECT_EQ(PixelsToTwips(client.bottom, dpi), kOpeningInnerHeight);
+  }
+}
+
+TEST_F(Win32Form1Test, ControlsAreTheSystemsOwnAsDesigned) {
+  Form1& form = Make();
+  const auto style = [&](ControlId id) { return GetWindowLongPtrW(Control(id), GWL_STYLE); };
+  const auto class_of = [&](ControlId id) {
+    wchar_t name[32] = {};
+    GetClassNameW(Control(id), name, 32);
+    return Utf8(name);
+  };
+  EXPECT_EQ(WindowString(form.hwnd()), kWindowCaption);
+  EXPECT_EQ(class_of(ControlId::txtFile), "Edit");
+  EXPECT_TRUE(style(ControlId::txtFile) & ES_MULTILINE);
+  EXPECT_TRUE(style(ControlId::txtFile) & ES_WANTRETURN);
+  EXPECT_TRUE(style(ControlId::txtFile) & WS_VSCROLL);
+  EXPECT_FALSE(style(ControlId::txtFile) & (WS_HSCROLL | ES_AUTOHSCROLL));  // long lines wrap
+  EXPECT_EQ(class_of(ControlId::cboFileList), "ComboBox");
+  EXPECT_EQ(style(ControlId::cboFileList) & 3, CBS_DROPDOWNLIST);
+  EXPECT_TRUE(style(ControlId::txtGOBFile) & ES_READONLY);
+  EXPECT_EQ(class_of(ControlId::Label2), "Static");
+  EXPECT_FALSE(IsWindowEnabled(Control(ControlId::cmdSave)));
+  EXPECT_EQ(WindowString(Control(ControlId::cmdImport)), "&Import Patch");
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), "Label2");
+  EXPECT_NE(SendMessageW(form.hwnd(), WM_GETICON, ICON_BIG, 0), 0)
+      << "the window has no icon: the resources were not linked";
+
+  for (const ControlSpec& spec : Form1Controls()) {
+    SCOPED_TRACE(spec.name);
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = form.hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(spec.id));
+    tool.lpszText = text;
+    SendMessageW(form.Tooltips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(Utf8(text), spec.tooltip);
+  }
+}
+
+TEST_F(Win32Form1Test, TheWindowRunsTheResizeAtEachSize) {
+  Form1& form = Open();
+  const TwipRect opening{50, 1080, 7930, 4730};
+  EXPECT_EQ(form.Twips(ControlId::txtFile), opening);
+  EXPECT_EQ(form.Twips(ControlId::Frame1), (TwipRect{50, 5810, 6615, 495}));
+  EXPECT_EQ(form.Twips(ControlId::cmdAbout), (TwipRect{6765, 5880, 855, 375}));
+  EXPECT_EQ(PixelsOf(ControlId::txtFile), TwipsToPixels(opening, form.Dpi()));
+
+  const auto resize_client = [&](int width, int height) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)), FALSE,
+                       0);
+    SetWindowPos(form.hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+  };
+  struct Case {
+    const char* what;
+    int width, height;  // of the inner area, in pixels at 96 dots per inch
+    TwipRect text, about;
+  };
+  const Case cases[] = {
+      {"larger", 600, 500, {50, 1080, 8950, 5900}, {6765, 7050, 855, 375}},
+      // Below 1600 twips: the text box keeps its place, the frame and button follow its height.
+      {"too low", 600, 100, {50, 1080, 8950, 5900}, {6765, 7050, 855, 375}},
+      {"exactly 1600 high",
+       600,
+       1600 / kTwipsPerPixel,
+       {50, 1080, 8950, 0},
+       {6765, 1150, 855, 375}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int scale = form.Dpi();
+    resize_client(MulDiv(c.width, scale, 96), MulDiv(c.height, scale, 96));
+    EXPECT_EQ(form.Twips(ControlId::txtFile), c.text);
+    EXPECT_EQ(form.Twips(ControlId::cmdAbout), c.about);
+    EXPECT_EQ(PixelsOf(ControlId::cmdAbout), TwipsToPixels(c.about, form.Dpi()));
+  }
+
+  resize_client(MulDiv(600, form.Dpi(), 96), MulDiv(500, form.Dpi(), 96));
+  ShowWindow(form.hwnd(), SW_MINIMIZE);
+  Pump();
+  EXPECT_EQ(form.Twips(ControlId::txtFile), (TwipRect{50, 1080, 8950, 5900}));
+  EXPECT_EQ(form.Twips(ControlId::Frame1), (TwipRect{50, 6980, 6615, 495}));
+  ShowWindow(form.hwnd(), SW_RESTORE);
+  Pump();
+  EXPECT_EQ(form.Twips(ControlId::txtFile), (TwipRect{50, 1080, 8950, 5900}));
+}
+
+// --- Keyboard ---
+
+TEST_F(Win32Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
+  Form1& form = Open();
+  Select(0);  // enables cmdSave
+  ASSERT_EQ(Name(GetFocus()), "txtFile");
+  std::vector<std::string> next_items;
+  std::vector<std::string> tabbed;
+  HWND item = Control(ControlId::txtFile);
+  for (int i = 0; i < 10; ++i) {
+    item = GetNextDlgTabItem(form.hwnd(), item, FALSE);
+    next_items.push_back(Name(item));
+    Press(VK_TAB);
+    tabbed.push_back(Name(GetFocus()));
+  }
+  const std::vector<std::string> designed{"cboFileList", "cmdSave",   "cmdCopy",  "cmdPaste",
+                                          "cmdImport",   "cmdExport", "cmdAbout", "txtGOBFile",
+                                          "cmdGOBFile",  "txtFile"};
+  EXPECT_EQ(next_items, designed);
+  EXPECT_EQ(tabbed, designed);
+}
+
+TEST_F(Win32Form1Test, AccessKeysMoveTheFocusOrClickTheirButtons) {
+  Open();
+  Select(1);
+  const std::pair<UINT, const char*> labels[] = {{'L', "cboFileList"}, {'G', "txtGOBFile"}};
+  for (const auto& [key, target] : labels) {
+    SCOPED_TRACE(target);
+    Press(key, true);
+    EXPECT_EQ(Name(GetFocus()), target);
+  }
+  // Alt+C copies (and gives the focus back to the text), Alt+A shows the About box.
+  SendMessageW(Control(ControlId::txtFile), EM_SETSEL, 0, 6);
+  SetFocus(Control(ControlId::cboFileList));
+  Press('C', true);
+  EXPECT_EQ(Name(GetFocus()), "txtFile");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(copied, L"[Beta]");
+
+  Press('A', true);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].title, kAppTitle);
+  EXPECT_EQ(boxes_.shown[0].text.substr(0, 26), "Fenwold Config File Editor");
+}
+
+// --- Text fidelity ---
+
+TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
+  Form1& form = Open();
+  const std::u16string every = DecodeCp1252(kEveryByte);
+  form.SetEntryText(every);
+  EXPECT_EQ(form.EntryText(), every);
+  EXPECT_EQ(form.EntryLength(), static_cast<std::int64_t>(every.size()));
+
+  // A paste keeps lone CR and LF; Enter types a CRLF.
+  const std::wstring pasted = L"a\rb\nc\r\nd\n\re";
+  ASSERT_TRUE(OpenClipboard(form.hwnd()));
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+  std::copy(pasted.c_str(), pasted.c_str() + pasted.size() + 1,
+            static_cast<wchar_t*>(GlobalLock(memory)));
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+  form.SetEntryText(u"[]");
+  form.SelectEntryText(1, 0);
+  SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re]");
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(14, 0));
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, '\r', 1);
+  EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re\r\n]");
+}
+
+TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
+  Form1& form = Open();
+  const std::string before = Digest(archive_);
+  Select(2);
+  EXPECT_EQ(form.EntryText(), DecodeCp1252(kEveryByte));
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, "Sucessfully saved");
+  EXPECT_EQ(Digest(archive_), before);
+}
+
+// --- One command end to end ---
+
+TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
+  Form1& form = Open();
+  const Entry& beta = kEntries[1];
+  Select(1);
+  EXPECT_EQ(form.EntryText(), DecodeCp1252(beta.text));
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)),
+            Status(beta.text.size(), beta.text.size()));
+  EXPECT_TRUE(IsWindowEnabled(Control(ControlId::cmdSave)));
+  EXPECT_EQ(Name(GetFocus()), "txtFile");
+
+  // The user types one character at the start.
+  SendMessageW(Control(ControlId::txtFile), EM_SETSEL, 0, 0);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'\xE9', 1);  // é, byte 0xE9
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)),
+            Status(beta.text.size() + 1, beta.text.size()));
+
+  boxes_.answers = {IDYES};
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[0].text, "Are you sure to save changes Inequal File Size");
+  EXPECT_EQ(boxes_.shown[0].title, kAppTitle);
+  EXPECT_TRUE(boxes_.shown[0].yes_no);
+  EXPECT_EQ(boxes_.shown[1].text, "Sucessfully saved");
+  const std::string saved = "\xE9" + beta.text;
+  EXPECT_EQ(GetBytes(archive_, beta.position - 1, saved.size() + 1), saved + std::string(1, '\0'));
+  EXPECT_EQ(GetBytes(archive_, kEntries[0].position - 1, 12), kEntries[0].text + '\0');
+
+  // Answered No, nothing is written.
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'x', 1);
+  boxes_.answers = {IDNO};
+  const std::string kept = Digest(archive_);
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(boxes_.shown.size(), 3u);
+  EXPECT_EQ(Digest(archive_), kept);
+}
+
+}  // namespace
+}  // namespace fenwold::test
