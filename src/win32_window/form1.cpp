@@ -276,15 +276,20 @@ void Form1::PlaceAll() {
 }
 
 void Form1::FitListHeight() {
-  // The closed list's height follows its item height: set that so the box is as designed.
+  // The closed list's height follows its item height: set that so the box is as designed. The
+  // frame around the item need not stay the same as the item grows, so it is measured again.
   HWND list = Control(ControlId::cboFileList);
   const int wanted = TwipsToPixels(Twips(ControlId::cboFileList), dpi_).height;
-  RECT closed{};
-  GetWindowRect(list, &closed);
-  const int item = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-  const int frame = (closed.bottom - closed.top) - item;
-  if (wanted - frame > 0 && closed.bottom - closed.top != wanted) {
-    SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), wanted - frame);
+  // The item height read back need not be the one set, so the steps go from the value set.
+  int item = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT closed{};
+    GetWindowRect(list, &closed);
+    const int height = closed.bottom - closed.top;
+    if (height == wanted) return;
+    item += wanted - height;
+    if (item <= 0) return;
+    SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), item);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ground/file.h"
 #include "support/fixtures.h"
 #include "win32_window/wide_text.h"
+#include "win32_window/win32_common_dialog.h"
 
 namespace fenwold::test {
 namespace {
@@ -236,11 +237,12 @@ TEST_F(Win32Form1Test, ControlsStartAtTheirDesignedPlacesAtTwoDpiSettings) {
   for (const int dpi : {system_dpi, 2 * system_dpi}) {
     SCOPED_TRACE(dpi);
     if (dpi != form.Dpi()) {
-      // What the system sends when the window moves to a monitor of another scale.
-      RECT outer{};
-      GetWindowRect(form.hwnd(), &outer);
-      RECT suggested{outer.left, outer.top, outer.left + (outer.right - outer.left) * 2,
-                     outer.top + (outer.bottom - outer.top) * 2};
+      // What the system sends when the window moves to a monitor of another scale: the same
+      // inner area in twips.
+      RECT suggested{0, 0, MulDiv(kOpeningInnerWidth, dpi, kTwipsPerInch),
+                     MulDiv(kOpeningInnerHeight, dpi, kTwipsPerInch)};
+      AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)),
+                         FALSE, 0);
       SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));
     }
@@ -280,7 +282,7 @@ TEST_F(Win32Form1Test, ControlsAreTheSystemsOwnAsDesigned) {
   EXPECT_FALSE(IsWindowEnabled(Control(ControlId::cmdSave)));
   EXPECT_EQ(WindowString(Control(ControlId::cmdImport)), "&Import Patch");
   EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), "Label2");
-  EXPECT_NE(SendMessageW(form.hwnd(), WM_GETICON, ICON_BIG, 0), 0)
+  EXPECT_NE(GetClassLongPtrW(form.hwnd(), GCLP_HICON), 0)
       << "the window has no icon: the resources were not linked";
 
   for (const ControlSpec& spec : Form1Controls()) {
@@ -321,11 +323,8 @@ TEST_F(Win32Form1Test, TheWindowRunsTheResizeAtEachSize) {
       {"larger", 600, 500, {50, 1080, 8950, 5900}, {6765, 7050, 855, 375}},
       // Below 1600 twips: the text box keeps its place, the frame and button follow its height.
       {"too low", 600, 100, {50, 1080, 8950, 5900}, {6765, 7050, 855, 375}},
-      {"exactly 1600 high",
-       600,
-       1600 / kTwipsPerPixel,
-       {50, 1080, 8950, 0},
-       {6765, 1150, 855, 375}},
+      // 107 pixels are 1605 twips: a text box 5 twips high.
+      {"just above 1600", 600, 107, {50, 1080, 8950, 5}, {6765, 1155, 855, 375}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -419,7 +418,7 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re]");
-  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(14, 0));
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(13, 0));
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, '\r', 1);
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re\r\n]");
 }
@@ -474,6 +473,15 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   Pump();
   EXPECT_EQ(boxes_.shown.size(), 3u);
   EXPECT_EQ(Digest(archive_), kept);
+}
+
+// The import's question names the patch by its file title, which a Windows path separates with
+// a backslash.
+TEST(Win32CommonDialogTest, TheFileTitleIsTheNameWithoutItsFolder) {
+  Win32CommonDialogBackend backend;
+  EXPECT_EQ(backend.FileTitleOf("C:\\Games\\Fenwold\\my patch.cfg"), "my patch.cfg");
+  EXPECT_EQ(backend.FileTitleOf("D:/patches/a.cfg"), "a.cfg");
+  EXPECT_EQ(backend.FileTitleOf("a.cfg"), "a.cfg");
 }
 
 }  // namespace
