@@ -19,8 +19,9 @@ constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the d
 constexpr int kBaseDpi = 96;
 constexpr int kPointsPerInch = 72;
 // The window's default font. The designed places are tight (a 153-pixel label for "Current
-// Bytes / Bytes Opened", a picture and a caption in 33 pixels), so the system's message font is
-// taken at 8 points.
+// Bytes / Bytes Opened", a picture and a caption in 33 pixels) and were made for this face at
+// 8 points; the system substitutes its scalable successor where it has one.
+constexpr const wchar_t* kWindowFontName = L"MS Sans Serif";
 constexpr float kWindowFontPoints = 8;
 constexpr int kListRows = 12;  // shown when the drop-down list opens
 
@@ -132,13 +133,31 @@ Form1::~Form1() {
 }
 
 void Form1::MakeFonts() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-  LOGFONTW window = metrics.lfMessageFont;
+  LOGFONTW window{};
   window.lfHeight = FontHeight(kWindowFontPoints, dpi_);
-  window.lfWidth = 0;
+  window.lfWeight = FW_NORMAL;
+  window.lfCharSet = DEFAULT_CHARSET;
+  window.lfQuality = CLEARTYPE_QUALITY;
+  std::wstring(kWindowFontName).copy(window.lfFaceName, LF_FACESIZE - 1);
   window_font_ = CreateFontIndirectW(&window);
+  // Where the substitute face is wider than the one the places were made for, it is narrowed
+  // until the longest fixed caption fits its label, as it did in that face.
+  const ControlSpec& longest = Spec(ControlId::Label1);
+  const std::wstring caption = Wide(longest.caption);
+  const int room = TwipsToPixels(longest.place, dpi_).width;
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, window_font_);
+  SIZE extent{};
+  GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  if (extent.cx > room && extent.cx > 0) {
+    window.lfWidth = std::max<LONG>(1, metrics.tmAveCharWidth * room / extent.cx);
+    DeleteObject(window_font_);
+    window_font_ = CreateFontIndirectW(&window);
+  }
 
   LOGFONTW dots{};
   dots.lfHeight = FontHeight(kGOBButtonFontPoints, dpi_);
@@ -148,8 +167,9 @@ void Form1::MakeFonts() {
   name.copy(dots.lfFaceName, LF_FACESIZE - 1);
   gob_button_font_ = CreateFontIndirectW(&dots);
 
-  if (entry_points_ <= 0) {  // the window's font until the font chooser sets another
+  if (entry_points_ <= 0) {  // the window's face until the font chooser sets another
     entry_logfont_ = window;
+    entry_logfont_.lfWidth = 0;
     entry_points_ = kWindowFontPoints;
   }
   LOGFONTW entry = entry_logfont_;
