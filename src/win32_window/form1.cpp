@@ -495,9 +495,10 @@ LRESULT CALLBACK Form1::FrameProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   }
 }
 
-LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                    DWORD_PTR form_data) {
+LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                    UINT_PTR id, DWORD_PTR form_data) {
   auto* form = reinterpret_cast<Form1*>(form_data);
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &Form1::ControlProc, id);
   if (hwnd == form->Control(ControlId::txtFile)) {
     // In a dialog a multi-line box closes the dialog on Escape; here it would close the window.
     if ((message == WM_KEYDOWN && wparam == VK_ESCAPE) ||

@@ -421,6 +421,12 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(13, 0));
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, '\r', 1);
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re\r\n]");
+
+  // A long entry takes more typing: the box holds more than its first 32 KB.
+  form.SetEntryText(std::u16string(40000, u'x'));
+  form.SelectEntryText(40000, 0);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, 'y', 1);
+  EXPECT_EQ(form.EntryLength(), 40001);
 }
 
 TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
