@@ -8,11 +8,13 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "commands/messages.h"
 #include "ground/codepage.h"
 #include "ground/file.h"
 #include "support/fixtures.h"
@@ -88,6 +90,9 @@ class MessageBoxAnswerer {
 
   std::deque<int> answers;  // IDYES or IDNO for the questions; Yes when none is left
   std::vector<Shown> shown;
+  // The answers to file dialogs: a name typed into the name box and OK, or none for Cancel.
+  std::deque<std::optional<std::wstring>> files;
+  std::vector<std::string> file_dialog_titles;
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
@@ -99,6 +104,22 @@ class MessageBoxAnswerer {
     wchar_t class_name[32] = {};
     GetClassNameW(box, class_name, 32);
     if (std::wstring(class_name) != L"#32770") return;
+    // The name box of the common file dialogs: a combo box (cmb13) or, in the older look, edt1.
+    constexpr int kFileNameCombo = 0x47C;
+    constexpr int kFileNameEdit = 0x480;
+    HWND name_box = GetDlgItem(box, kFileNameCombo);
+    if (!name_box) name_box = GetDlgItem(box, kFileNameEdit);
+    if (name_box) {
+      file_dialog_titles.push_back(Utf8(Text(box)));
+      std::optional<std::wstring> answer;
+      if (!files.empty()) {
+        answer = files.front();
+        files.pop_front();
+      }
+      if (answer) SetWindowTextW(name_box, answer->c_str());
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer ? IDOK : IDCANCEL, BN_CLICKED), 0);
+      return;
+    }
     Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
     EnumChildWindows(
         box,
@@ -479,6 +500,30 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   Pump();
   EXPECT_EQ(boxes_.shown.size(), 3u);
   EXPECT_EQ(Digest(archive_), kept);
+}
+
+// The file dialogs through comdlg32: the title, the filter and the chosen path as typed.
+TEST(Win32CommonDialogTest, TheOpenDialogGivesTheChosenPathOrCancel) {
+  TempDir dir;
+  const std::string patch = dir.File("my patch.cfg");
+  WriteAll(patch, "P");
+  MessageBoxAnswerer answerer;
+  // Typed as a user types it, with backslashes.
+  std::wstring typed = Wide(patch);
+  std::replace(typed.begin(), typed.end(), L'/', L'\\');
+  answerer.files = {typed, std::nullopt};
+  Win32CommonDialogBackend backend;
+  FileDialogRequest request;
+  request.title = kDialogTitle;
+  request.filter_description = "Fenwold Config file";
+  request.filter_pattern = "*.cfg";
+  request.must_exist = true;
+  std::string chosen;
+  ASSERT_TRUE(backend.RunFileDialog(request, chosen));
+  EXPECT_TRUE(SameFile(chosen, patch)) << chosen;
+  EXPECT_EQ(backend.FileTitleOf(chosen), "my patch.cfg");
+  EXPECT_FALSE(backend.RunFileDialog(request, chosen));
+  EXPECT_EQ(answerer.file_dialog_titles, (std::vector<std::string>{kDialogTitle, kDialogTitle}));
 }
 
 // The import's question names the patch by its file title, which a Windows path separates with
