@@ -87,9 +87,4 @@ bool Win32CommonDialogBackend::RunFontDialog(FontChoice& font, bool with_effects
   return true;
 }
 
-std::string Win32CommonDialogBackend::FileTitleOf(const std::string& path) const {
-  const std::size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 }  // namespace fenwold

@@ -17,7 +17,6 @@ class Win32CommonDialogBackend : public CommonDialogBackend {
 
   bool RunFileDialog(const FileDialogRequest& request, std::string& chosen) override;
   bool RunFontDialog(FontChoice& font, bool with_effects) override;
-  std::string FileTitleOf(const std::string& path) const override;
 
  private:
   HWND owner_;

@@ -502,8 +502,8 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   EXPECT_EQ(Digest(archive_), kept);
 }
 
-// The file dialogs through comdlg32: the title, the filter and the chosen path as typed.
-TEST(Win32CommonDialogTest, TheOpenDialogGivesTheChosenPathOrCancel) {
+// The file dialogs through comdlg32: the title, the chosen path as typed, Cancel.
+TEST(Win32CommonDialogTest, TheOpenDialogGivesTheChosenPathItsTitleOrCancel) {
   TempDir dir;
   const std::string patch = dir.File("my patch.cfg");
   WriteAll(patch, "P");
@@ -521,18 +521,19 @@ TEST(Win32CommonDialogTest, TheOpenDialogGivesTheChosenPathOrCancel) {
   std::string chosen;
   ASSERT_TRUE(backend.RunFileDialog(request, chosen));
   EXPECT_TRUE(SameFile(chosen, patch)) << chosen;
-  EXPECT_EQ(backend.FileTitleOf(chosen), "my patch.cfg");
   EXPECT_FALSE(backend.RunFileDialog(request, chosen));
-  EXPECT_EQ(answerer.file_dialog_titles, (std::vector<std::string>{kDialogTitle, kDialogTitle}));
-}
 
-// The import's question names the patch by its file title, which a Windows path separates with
-// a backslash.
-TEST(Win32CommonDialogTest, TheFileTitleIsTheNameWithoutItsFolder) {
-  Win32CommonDialogBackend backend;
-  EXPECT_EQ(backend.FileTitleOf("C:\\Games\\Fenwold\\my patch.cfg"), "my patch.cfg");
-  EXPECT_EQ(backend.FileTitleOf("D:/patches/a.cfg"), "a.cfg");
-  EXPECT_EQ(backend.FileTitleOf("a.cfg"), "a.cfg");
+  // Through the common dialog, as the import asks: its question names the file by its title,
+  // which a Windows path separates with a backslash.
+  answerer.files = {typed};
+  CommonDialog dialog(backend);
+  dialog.DialogTitle = kDialogTitle;
+  dialog.Flags = kFlagFileMustExist;
+  dialog.Filter = kPatchFilter;
+  dialog.ShowOpen();
+  EXPECT_EQ(dialog.FileTitle, "my patch.cfg") << dialog.FileName;
+  EXPECT_EQ(answerer.file_dialog_titles,
+            (std::vector<std::string>{kDialogTitle, kDialogTitle, kDialogTitle}));
 }
 
 }  // namespace
