@@ -79,7 +79,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
              HINSTANCE instance)
     : instance_(instance),
       dialog_(dialogs),
-      editor_(*this, settings, dialog_, std::move(program_folder)) {
+      editor_(RolesOf(*this), settings, dialog_, std::move(program_folder)) {
   INITCOMMONCONTROLSEX common{sizeof(common), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
 
@@ -344,6 +344,13 @@ void Form1::Show(int show_command) {
 
 bool Form1::TranslateDialogKeys(MSG& message) {
   if (!hwnd_ || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
+  // Ctrl+S anywhere in the window is the Save button (nothing while it is disabled).
+  if (message.message == WM_KEYDOWN && message.wParam == 'S' &&
+      (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_MENU) & 0x8000)) {
+    HWND save = Control(ControlId::cmdSave);
+    if (IsWindowEnabled(save)) SendMessageW(save, BM_CLICK, 0, 0);
+    return true;
+  }
   return IsDialogMessageW(hwnd_, &message) != FALSE;
 }
 
@@ -461,7 +468,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_CLOSE:
-      DestroyWindow(hwnd_);
+      // Unsaved edits are asked about first; No keeps the window open.
+      if (editor_.OnCloseRequest()) DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:
       // Closing the window ends the program.
@@ -626,6 +634,7 @@ void Form1::SetEntryText(std::u16string text) {
   SendMessageW(box, EM_SETSEL, 0, 0);
   SendMessageW(box, EM_SCROLLCARET, 0, 0);
   SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+  SendMessageW(box, EM_SETMODIFY, FALSE, 0);
   setting_text_ = false;
   editor_.RefreshStatus();  // the Change of the box, once
 }
@@ -642,9 +651,18 @@ void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
 
 void Form1::FocusEntryText() { SetFocus(Control(ControlId::txtFile)); }
 
-void Form1::SetEntryFont(float size_points) {
-  if (size_points <= 0) return;  // no size chosen
-  entry_points_ = size_points;
+// The control's own flag: set by every edit, cleared when the text is set.
+bool Form1::EntryModified() const {
+  return SendMessageW(Control(ControlId::txtFile), EM_GETMODIFY, 0, 0) != 0;
+}
+
+void Form1::ClearEntryModified() {
+  SendMessageW(Control(ControlId::txtFile), EM_SETMODIFY, FALSE, 0);
+}
+
+void Form1::SetEntryFontSize(float points) {
+  if (points <= 0) return;  // no size chosen
+  entry_points_ = points;
   RebuildEntryFont();
 }
 
@@ -700,6 +718,11 @@ std::string Form1::ListText() const {
 
 int Form1::ListIndex() const {
   return static_cast<int>(SendMessageW(Control(ControlId::cboFileList), CB_GETCURSEL, 0, 0));
+}
+
+void Form1::SetListIndex(int index) {
+  // As the program: the list sends no selection change for this.
+  SendMessageW(Control(ControlId::cboFileList), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void Form1::SetSaveEnabled(bool enabled) { EnableWindow(Control(ControlId::cmdSave), enabled); }

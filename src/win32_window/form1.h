@@ -34,8 +34,8 @@ class Form1 : public EditorView {
   // Shows the window (the first show runs the first Resize) and gives txtFile the focus.
   void Show(int show_command = SW_SHOWNORMAL);
 
-  // The keyboard of a dialog: Tab, the arrow keys between buttons and the access keys. The
-  // message loop hands every message here first; true means it has been handled.
+  // The keyboard of a dialog (Tab, the arrow keys between buttons, the access keys) and Ctrl+S
+  // for Save. The message loop hands every message here first; true means it has been handled.
   bool TranslateDialogKeys(MSG& message);
 
   HWND hwnd() const { return hwnd_; }
@@ -60,7 +60,9 @@ class Form1 : public EditorView {
   void SetEntryText(std::u16string text) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override;
-  void SetEntryFont(float size_points) override;
+  bool EntryModified() const override;
+  void ClearEntryModified() override;
+  void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override;
   void SetEntryColor(std::uint32_t bgr) override;
   void SetEntryItalic(bool italic) override;
@@ -68,6 +70,7 @@ class Form1 : public EditorView {
   void AddListItems(const CatalogueNames& names) override;
   std::string ListText() const override;
   int ListIndex() const override;
+  void SetListIndex(int index) override;
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& text) override;
   void SetGOBText(const std::string& text) override;

@@ -17,7 +17,17 @@ UINT MessageBoxStyle(MsgIcon icon, MsgButtons buttons) {
       style |= MB_ICONINFORMATION;
       break;
   }
-  style |= buttons == MsgButtons::YesNo ? MB_YESNO | MB_DEFBUTTON1 : MB_OK;
+  switch (buttons) {
+    case MsgButtons::Ok:
+      style |= MB_OK;
+      break;
+    case MsgButtons::YesNo:
+      style |= MB_YESNO | MB_DEFBUTTON1;
+      break;
+    case MsgButtons::YesNoDefaultNo:
+      style |= MB_YESNO | MB_DEFBUTTON2;
+      break;
+  }
   return style;
 }
 

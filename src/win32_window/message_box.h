@@ -9,7 +9,7 @@
 
 namespace fenwold {
 
-// The MessageBoxW style for an icon and a button set: Yes is the default of Yes and No.
+// The MessageBoxW style for an icon and a button set, with its default button.
 UINT MessageBoxStyle(MsgIcon icon, MsgButtons buttons);
 
 // Shows a box modal to `owner` with the UTF-8 text and title, and returns the answer.

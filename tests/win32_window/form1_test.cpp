@@ -17,6 +17,7 @@
 #include "commands/messages.h"
 #include "ground/codepage.h"
 #include "ground/file.h"
+#include "support/fakes.h"
 #include "support/fixtures.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"
@@ -44,32 +45,6 @@ std::string Status(std::size_t current, std::size_t opened) {
   return std::to_string(current) + " / " + std::to_string(opened);
 }
 
-class MemorySettings : public SettingsStore {
- public:
-  std::map<std::string, std::string> values;
-  std::string Read(const std::string& app, const std::string& section,
-                   const std::string& key) override {
-    const auto found = values.find(app + "\\" + section + "\\" + key);
-    return found == values.end() ? std::string() : found->second;
-  }
-  void Write(const std::string& app, const std::string& section, const std::string& key,
-             const std::string& value) override {
-    values[app + "\\" + section + "\\" + key] = value;
-  }
-};
-
-class NoDialogs : public CommonDialogBackend {
- public:
-  bool RunFileDialog(const FileDialogRequest&, std::string&) override {
-    ADD_FAILURE() << "unexpected file dialog";
-    return false;
-  }
-  bool RunFontDialog(FontChoice&, bool) override {
-    ADD_FAILURE() << "unexpected font dialog";
-    return false;
-  }
-};
-
 // Answers every message box as it opens (a thread-local CBT hook) and keeps what it showed.
 class MessageBoxAnswerer {
  public:
@@ -77,6 +52,7 @@ class MessageBoxAnswerer {
     std::string title;
     std::string text;
     bool yes_no;
+    int default_button;
   };
 
   MessageBoxAnswerer() {
@@ -120,7 +96,9 @@ class MessageBoxAnswerer {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer ? IDOK : IDCANCEL, BN_CLICKED), 0);
       return;
     }
-    Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
+    const LRESULT default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
+    Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr,
+               HIWORD(default_id) == DC_HASDEFID ? LOWORD(default_id) : 0};
     EnumChildWindows(
         box,
         [](HWND child, LPARAM data) -> BOOL {
@@ -245,7 +223,7 @@ class Win32Form1Test : public ::testing::Test {
   TempDir dir_;
   const std::string archive_ = dir_.File("fenwold_pc.gob");
   MemorySettings settings_;
-  NoDialogs dialogs_;
+  ScriptedDialogs dialogs_;
   MessageBoxAnswerer boxes_;
   std::unique_ptr<Form1> form_;
 };
@@ -460,6 +438,28 @@ TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text, "Sucessfully saved");
   EXPECT_EQ(Digest(archive_), before);
+}
+
+// --- The unsaved-edits question ---
+
+TEST_F(Win32Form1Test, ClosingWithUnsavedEditsAsksFirstWithNoAsTheDefault) {
+  Form1& form = Open();
+  Select(0);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'x', 1);
+  boxes_.answers = {IDNO};
+  SendMessageW(form.hwnd(), WM_CLOSE, 0, 0);
+  Pump();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text,
+            "The changes to \"alpha\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(boxes_.shown[0].default_button, IDNO);
+  EXPECT_TRUE(IsWindow(form.hwnd())) << "No keeps the window open";
+
+  boxes_.answers = {IDYES};
+  SendMessageW(form.hwnd(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(form.hwnd(), nullptr) << "Yes closes it";
 }
 
 // --- One command end to end ---
