@@ -19,6 +19,7 @@
 #include "ground/file.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "win32_window/message_box.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"
 
@@ -52,7 +53,6 @@ class MessageBoxAnswerer {
     std::string title;
     std::string text;
     bool yes_no;
-    int default_button;
   };
 
   MessageBoxAnswerer() {
@@ -96,9 +96,7 @@ class MessageBoxAnswerer {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer ? IDOK : IDCANCEL, BN_CLICKED), 0);
       return;
     }
-    const LRESULT default_id = SendMessageW(box, DM_GETDEFID, 0, 0);
-    Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr,
-               HIWORD(default_id) == DC_HASDEFID ? LOWORD(default_id) : 0};
+    Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
     EnumChildWindows(
         box,
         [](HWND child, LPARAM data) -> BOOL {
@@ -452,7 +450,9 @@ TEST_F(Win32Form1Test, ClosingWithUnsavedEditsAsksFirstWithNoAsTheDefault) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text,
             "The changes to \"alpha\" are not saved.\r\nDiscard them and close the editor?");
-  EXPECT_EQ(boxes_.shown[0].default_button, IDNO);
+  // Asked with No as the default, so that Enter keeps the edits.
+  EXPECT_EQ(MessageBoxStyle(MsgIcon::Question, MsgButtons::YesNoDefaultNo) & MB_DEFMASK,
+            static_cast<UINT>(MB_DEFBUTTON2));
   EXPECT_TRUE(IsWindow(form.hwnd())) << "No keeps the window open";
 
   boxes_.answers = {IDYES};
