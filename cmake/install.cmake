@@ -36,23 +36,6 @@ endif()
 
 include(GNUInstallDirs)
 
-if(WIN32)
-  # Windows: one folder with the programs side by side and the place for "List.txt" beside them;
-  # the package is a ZIP of it.
-  set(programs fenwold-cfg)
-  if(FENWOLD_BUILD_GUI)
-    list(APPEND programs fenwold-config-editor)
-  endif()
-  install(TARGETS ${programs} RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-List.txt DESTINATION .)
-  set(CPACK_PACKAGE_NAME fenwold-config-editor)
-  set(CPACK_PACKAGE_VENDOR "Fenwold Config File Editor contributors")
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
-  include(CPack)
-  return()
-endif()
-
 set(FENWOLD_PROGRAM_DIR "${CMAKE_INSTALL_LIBDIR}/fenwold-config-editor")
 file(RELATIVE_PATH relative_program_dir "/${CMAKE_INSTALL_BINDIR}" "/${FENWOLD_PROGRAM_DIR}")
 
