@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,20 +16,15 @@
 #include <new>
 
 #include "ground/error.h"
+#include "ground/file_internal.h"
 
 namespace fenwold {
+
+using file_internal::CheckFault;
+using file_internal::CountClosed;
+using file_internal::CountOpened;
+
 namespace {
-
-FaultHook& Hook() {
-  static FaultHook hook;
-  return hook;
-}
-
-std::atomic<int> g_open_files{0};
-
-void CheckFault(FileOp op, const std::string& path, const char* what) {
-  if (Hook() && Hook()(op, path)) ThrowSystemError(FaultErrno(), what, path);
-}
 
 std::int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -78,10 +71,6 @@ std::int64_t WallClockNs() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   return Nanoseconds(now);
 }
-
-void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
-
-int OpenFileCount() { return g_open_files.load(); }
 
 bool IsOrdinaryFile(const std::string& path) { return OrdinaryFileStamp(path).has_value(); }
 
@@ -163,13 +152,13 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   if (fd_ < 0) ThrowSystemError(errno, "opening", path);
   // Only a folder opened for reading gets this far; its first read says so, and that is
   // reported as the opening failure it is (saving every other opening a call).
-  ++g_open_files;
+  CountOpened();
 }
 
 File::~File() {
   if (fd_ >= 0) {
     ::close(fd_);
-    --g_open_files;
+    CountClosed();
   }
 }
 
@@ -199,14 +188,6 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
     done += static_cast<std::size_t>(got);
   }
   return done;
-}
-
-void File::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {
-  if (ReadAt(offset, buffer, n) != n) {
-    throw Error(kErrInputPastEnd, "Input past end of file (reading " + std::to_string(n) +
-                                      " bytes at offset " + std::to_string(offset) + " of '" +
-                                      path_ + "')");
-  }
 }
 
 void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
@@ -251,7 +232,7 @@ void File::Close() {
   if (fd_ < 0) return;
   const int fd = static_cast<int>(fd_);
   fd_ = -1;
-  --g_open_files;
+  CountClosed();
   if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno, "closing", path_);
 }
 
@@ -312,132 +293,42 @@ std::string UserStateFolder() {
 
 long CurrentProcessId() { return static_cast<long>(::getpid()); }
 
-namespace {
+namespace file_internal {
 
-// Temporary files of an export start with this, so that those a killed export left behind are
-// recognised and, once a day old, removed.
-constexpr const char* kTempPrefix = ".fenwold-tmp-";
-constexpr int kStaleTempSeconds = 24 * 60 * 60;
-
-std::string FolderOf(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
-
-void RemoveStaleTemporaries(const std::string& folder) {
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = item.path().filename().string();
-    if (name.rfind(kTempPrefix, 0) != 0 || !item.is_regular_file(ec)) continue;
-    const auto written = item.last_write_time(ec);
-    if (!ec && now - written > std::chrono::seconds(kStaleTempSeconds)) {
-      std::filesystem::remove(item.path(), ec);
-    }
-  }
-}
-
-}  // namespace
-
-ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
+void CheckReplaceable(const std::string& target) {
   struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    // Replacing a device, FIFO or socket with a regular file would destroy it.
-    if (!S_ISREG(st.st_mode)) {
-      throw Error(kErrNotRegularFile,
-                  "'" + target_ + "' is not a regular file but " +
-                      (S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device") +
-                      "; a patch is exported only into a regular file. Nothing was written");
-    }
-    // An existing target that may not be written stays as it is, as opening it for output would.
-    if (::access(target_.c_str(), W_OK) != 0) ThrowSystemError(errno, "opening", target_);
+  if (::stat(target.c_str(), &st) != 0) return;
+  // Replacing a device, FIFO or socket with a regular file would destroy it.
+  if (!S_ISREG(st.st_mode)) {
+    throw Error(kErrNotRegularFile,
+                "'" + target + "' is not a regular file but " +
+                    (S_ISDIR(st.st_mode)    ? "a folder"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device") +
+                    "; a patch is exported only into a regular file. Nothing was written");
   }
-  const std::string folder = FolderOf(target_);
-  RemoveStaleTemporaries(folder);
-  std::string candidate;
-  try {
-    for (int attempt = 0; !temp_; ++attempt) {
-      candidate =
-          folder + "/" + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (::lstat(candidate.c_str(), &st) == 0) continue;
-      temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
-      temp_path_ = candidate;
-    }
-  } catch (const Error& e) {
-    temp_path_.clear();  // nothing was made
-    if (e.number() == kErrPermissionDenied && ::access(folder.c_str(), W_OK) != 0) {
-      throw Error(kErrPermissionDenied,
-                  "Permission denied: the folder '" + folder + "' of '" + target_ +
-                      "' may not be written. A patch is made as a new file in the target's "
-                      "folder and renamed over it only when complete, which needs that folder "
-                      "to be writable, even when the target itself is. Nothing was written");
-    }
-    // The temporary name means nothing to the user; the target does.
-    std::string description = e.description();
-    for (std::size_t at; (at = description.find(candidate)) != std::string::npos;) {
-      description.replace(at, candidate.size(), target_);
-    }
-    throw Error(e.number(), description + ". Nothing was written");
-  }
+  // An existing target that may not be written stays as it is, as opening it for output would.
+  if (::access(target.c_str(), W_OK) != 0) ThrowSystemError(errno, "opening", target);
 }
 
-ReplacingFile::~ReplacingFile() {
-  temp_.reset();
-  if (!temp_path_.empty() && !committed_) ::unlink(temp_path_.c_str());
+bool FolderRefusesWriting(const std::string& folder) { return ::access(folder.c_str(), W_OK) != 0; }
+
+void FinishTemporary(File& temp, const std::string& temp_path, const std::string& target) {
+  // Keep the permissions of a file that is replaced; a new one gets the usual default.
+  struct stat st {};
+  mode_t mode = 0;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::chmod(temp_path.c_str(), mode);
+  temp.Close();
 }
 
-void ReplacingFile::Rethrow(const std::exception& e) const {
-  const auto* error = dynamic_cast<const Error*>(&e);
-  if (error == nullptr) throw;
-  std::string description = error->description();
-  for (std::size_t at;
-       !temp_path_.empty() && (at = description.find(temp_path_)) != std::string::npos;) {
-    description.replace(at, temp_path_.size(), target_);
-  }
-  throw Error(error->number(), description);
-}
-
-void ReplacingFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
-  try {
-    temp_->WriteAt(offset, buffer, n);
-  } catch (const std::exception& e) {
-    Rethrow(e);
-  }
-}
-
-void ReplacingFile::Commit() {
-  try {
-    temp_->Sync();
-    // Keep the permissions of a file that is replaced; a new one gets the usual default.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(target_.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ::chmod(temp_path_.c_str(), mode);
-    temp_->Close();
-  } catch (const std::exception& e) {
-    Rethrow(e);
-  }
-  if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    ThrowSystemError(errno, "replacing", target_);
-  }
-  committed_ = true;
-  try {
-    SyncFolder(FolderOf(target_));
-  } catch (const Error& e) {
-    throw Error(e.number(), "'" + target_ + "' was written, but its folder could not be " +
-                                "flushed (" + e.description() +
-                                "), so after a power cut it may be missing or still be the " +
-                                "file it replaced");
-  }
-}
+}  // namespace file_internal
 
 }  // namespace fenwold

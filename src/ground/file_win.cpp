@@ -7,30 +7,22 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <filesystem>
 #include <limits>
 
 #include "ground/error.h"
+#include "ground/file_internal.h"
 #include "ground/path.h"
 #include "ground/stamp_win.h"
 #include "ground/wide_text.h"
 
 namespace fenwold {
+
+using file_internal::CheckFault;
+using file_internal::CountClosed;
+using file_internal::CountOpened;
+
 namespace {
-
-FaultHook& Hook() {
-  static FaultHook hook;
-  return hook;
-}
-
-std::atomic<int> g_open_files{0};
-
-void CheckFault(FileOp op, const std::string& path, const char* what) {
-  if (Hook() && Hook()(op, path)) ThrowSystemError(FaultErrno(), what, path);
-}
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
@@ -78,10 +70,6 @@ DWORD Attributes(const std::string& path) {
 }
 
 }  // namespace
-
-void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
-
-int OpenFileCount() { return g_open_files.load(); }
 
 bool IsOrdinaryFile(const std::string& path) {
   DWORD attributes = Attributes(path);
@@ -211,13 +199,13 @@ File::File(const std::string& path, Mode mode) : path_(path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", path);
   fd_ = reinterpret_cast<std::intptr_t>(handle);
-  ++g_open_files;
+  CountOpened();
 }
 
 File::~File() {
   if (fd_ != -1) {
     ::CloseHandle(AsHandle(fd_));
-    --g_open_files;
+    CountClosed();
   }
 }
 
@@ -248,14 +236,6 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
     done += got;
   }
   return done;
-}
-
-void File::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {
-  if (ReadAt(offset, buffer, n) != n) {
-    throw Error(kErrInputPastEnd, "Input past end of file (reading " + std::to_string(n) +
-                                      " bytes at offset " + std::to_string(offset) + " of '" +
-                                      path_ + "')");
-  }
 }
 
 void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
@@ -295,140 +275,52 @@ void File::Close() {
   if (fd_ == -1) return;
   const HANDLE handle = AsHandle(fd_);
   fd_ = -1;
-  --g_open_files;
+  CountClosed();
   if (!::CloseHandle(handle)) ThrowOsError(::GetLastError(), "closing", path_);
 }
 
-namespace {
+namespace file_internal {
 
-constexpr const char* kTempPrefix = ".fenwold-tmp-";
-constexpr int kStaleTempSeconds = 24 * 60 * 60;
-
-std::string FolderOf(const std::string& path) {
-  const std::string folder = Utf8FromPath(PathFromUtf8(path).parent_path());
-  return folder.empty() ? "." : folder;
-}
-
-// Temporary files that an interrupted export left behind, once they are a day old.
-void RemoveStaleTemporaries(const std::string& folder) {
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& item : std::filesystem::directory_iterator(PathFromUtf8(folder), ec)) {
-    const std::string name = Utf8FromPath(item.path().filename());
-    if (name.rfind(kTempPrefix, 0) != 0 || !item.is_regular_file(ec)) continue;
-    const auto written = item.last_write_time(ec);
-    if (!ec && now - written > std::chrono::seconds(kStaleTempSeconds)) {
-      std::filesystem::remove(item.path(), ec);
-    }
+void CheckReplaceable(const std::string& target) {
+  const DWORD attributes = Attributes(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  // Replacing a device or a folder with a regular file would destroy it.
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool device = (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+  if (!folder && !device) {
+    const InfoHandle file(target);
+    device = file.ok() && ::GetFileType(file.get()) != FILE_TYPE_DISK;
   }
+  if (folder || device) {
+    throw Error(kErrNotRegularFile,
+                "'" + target + "' is not a regular file but " + (folder ? "a folder" : "a device") +
+                    "; a patch is exported only into a regular file. Nothing was written");
+  }
+  // An existing target that may not be written stays as it is, as opening it for output would:
+  // read-only, or held by another program that does not share writing.
+  if (attributes & FILE_ATTRIBUTE_READONLY) ThrowOsError(ERROR_ACCESS_DENIED, "opening", target);
+  const HANDLE probe = ::CreateFileW(Win32Path(target).c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", target);
+  ::CloseHandle(probe);
 }
 
-}  // namespace
+// Access denied on making a new file in the folder is taken as the folder's refusal.
+bool FolderRefusesWriting(const std::string&) { return true; }
 
-ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_path) {
-  const DWORD attributes = Attributes(target_);
+void FinishTemporary(File& temp, const std::string& temp_path, const std::string& target) {
+  temp.Close();
+  // A replaced file keeps its attributes (hidden, archive and the like).
+  const DWORD attributes = Attributes(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // Replacing a device or a folder with a regular file would destroy it.
-    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    bool device = (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
-    if (!folder && !device) {
-      const InfoHandle file(target_);
-      device = file.ok() && ::GetFileType(file.get()) != FILE_TYPE_DISK;
-    }
-    if (folder || device) {
-      throw Error(kErrNotRegularFile,
-                  "'" + target_ + "' is not a regular file but " +
-                      (folder ? "a folder" : "a device") +
-                      "; a patch is exported only into a regular file. Nothing was written");
-    }
-    // An existing target that may not be written stays as it is, as opening it for output would:
-    // read-only, or held by another program that does not share writing.
-    if (attributes & FILE_ATTRIBUTE_READONLY) ThrowOsError(ERROR_ACCESS_DENIED, "opening", target_);
-    const HANDLE probe = ::CreateFileW(Win32Path(target_).c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) ThrowOsError(::GetLastError(), "opening", target_);
-    ::CloseHandle(probe);
-  }
-  const std::string folder = FolderOf(target_);
-  RemoveStaleTemporaries(folder);
-  std::string candidate;
-  try {
-    for (int attempt = 0; !temp_; ++attempt) {
-      candidate = JoinPath(
-          folder, kTempPrefix + std::to_string(CurrentProcessId()) + "-" + std::to_string(attempt));
-      if (PathExists(candidate)) continue;
-      temp_ = std::make_unique<File>(candidate, File::Mode::CreateNew);
-      temp_path_ = candidate;
-    }
-  } catch (const Error& e) {
-    temp_path_.clear();  // nothing was made
-    if (e.number() == kErrPermissionDenied) {
-      throw Error(kErrPermissionDenied,
-                  "Permission denied: the folder '" + folder + "' of '" + target_ +
-                      "' may not be written. A patch is made as a new file in the target's "
-                      "folder and renamed over it only when complete, which needs that folder "
-                      "to be writable, even when the target itself is. Nothing was written");
-    }
-    // The temporary name means nothing to the user; the target does.
-    std::string description = e.description();
-    for (std::size_t at; (at = description.find(candidate)) != std::string::npos;) {
-      description.replace(at, candidate.size(), target_);
-    }
-    throw Error(e.number(), description + ". Nothing was written");
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD kept = attributes & kKept;
+    ::SetFileAttributesW(Win32Path(temp_path).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
   }
 }
 
-ReplacingFile::~ReplacingFile() {
-  temp_.reset();
-  if (!temp_path_.empty() && !committed_) RemoveFile(temp_path_);
-}
-
-void ReplacingFile::Rethrow(const std::exception& e) const {
-  const auto* error = dynamic_cast<const Error*>(&e);
-  if (error == nullptr) throw;
-  std::string description = error->description();
-  for (std::size_t at;
-       !temp_path_.empty() && (at = description.find(temp_path_)) != std::string::npos;) {
-    description.replace(at, temp_path_.size(), target_);
-  }
-  throw Error(error->number(), description);
-}
-
-void ReplacingFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
-  try {
-    temp_->WriteAt(offset, buffer, n);
-  } catch (const std::exception& e) {
-    Rethrow(e);
-  }
-}
-
-void ReplacingFile::Commit() {
-  try {
-    temp_->Sync();
-    temp_->Close();
-    // A replaced file keeps its attributes (hidden, archive and the like).
-    const DWORD attributes = Attributes(target_);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      const DWORD kept = attributes & kKept;
-      ::SetFileAttributesW(Win32Path(temp_path_).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
-    }
-  } catch (const std::exception& e) {
-    Rethrow(e);
-  }
-  // Write-through: the rename is on disk, with the folder entry, when the call returns.
-  RenameFile(temp_path_, target_);
-  committed_ = true;
-  try {
-    SyncFolder(FolderOf(target_));
-  } catch (const Error& e) {
-    throw Error(e.number(), "'" + target_ + "' was written, but its folder could not be " +
-                                "flushed (" + e.description() +
-                                "), so after a power cut it may be missing or still be the " +
-                                "file it replaced");
-  }
-}
+}  // namespace file_internal
 
 }  // namespace fenwold
