@@ -3,43 +3,65 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ground/error_internal.h"
+
 namespace fenwold {
+
+namespace error_internal {
+
+void ThrowFileError(int number, const std::string& what, const std::string& path,
+                    const std::string& reason) {
+  const char* kind = "Path/File access error";
+  switch (number) {
+    case kErrFileNotFound:
+      kind = "File not found";
+      break;
+    case kErrPermissionDenied:
+      kind = "Permission denied";
+      break;
+    case kErrDiskFull:
+      kind = "Disk full";
+      break;
+    case kErrDeviceIo:
+      kind = "Device I/O error";
+      break;
+    default:
+      break;
+  }
+  throw Error(number, std::string(kind) + " (" + what + " '" + path + "': " + reason + ")");
+}
+
+}  // namespace error_internal
 
 Error::Error(int number, std::string description)
     : std::runtime_error(description), number_(number), description_(std::move(description)) {}
 
 void ThrowSystemError(int errnum, const std::string& what, const std::string& path) {
   int number = kErrPathAccess;
-  const char* kind = "Path/File access error";
   switch (errnum) {
     case ENOENT:
     case ENOTDIR:
       number = kErrFileNotFound;
-      kind = "File not found";
       break;
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
       number = kErrPermissionDenied;
-      kind = "Permission denied";
       break;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
       number = kErrDiskFull;
-      kind = "Disk full";
       break;
     case EIO:
       number = kErrDeviceIo;
-      kind = "Device I/O error";
       break;
     default:
       break;
   }
-  throw Error(number,
-              std::string(kind) + " (" + what + " '" + path + "': " + std::strerror(errnum) + ")");
+  error_internal::ThrowFileError(number, what, path, std::strerror(errnum));
 }
 
 void ThrowSystemError(const std::error_code& code, const std::string& what,

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ground/error_internal.h"
 #include "ground/wide_text.h"
 
 namespace fenwold {
@@ -28,7 +29,6 @@ std::string SystemText(DWORD code) {
 
 void ThrowOsError(unsigned long code, const std::string& what, const std::string& path) {
   int number = kErrPathAccess;
-  const char* kind = "Path/File access error";
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -36,7 +36,6 @@ void ThrowOsError(unsigned long code, const std::string& what, const std::string
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
       number = kErrFileNotFound;
-      kind = "File not found";
       break;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -44,12 +43,10 @@ void ThrowOsError(unsigned long code, const std::string& what, const std::string
     case ERROR_WRITE_PROTECT:
     case ERROR_USER_MAPPED_FILE:
       number = kErrPermissionDenied;
-      kind = "Permission denied";
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       number = kErrDiskFull;
-      kind = "Disk full";
       break;
     case ERROR_NOT_READY:
     case ERROR_CRC:
@@ -59,13 +56,11 @@ void ThrowOsError(unsigned long code, const std::string& what, const std::string
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
       number = kErrDeviceIo;
-      kind = "Device I/O error";
       break;
     default:
       break;
   }
-  throw Error(number, std::string(kind) + " (" + what + " '" + path +
-                          "': " + SystemText(static_cast<DWORD>(code)) + ")");
+  error_internal::ThrowFileError(number, what, path, SystemText(static_cast<DWORD>(code)));
 }
 
 }  // namespace fenwold
