@@ -14,6 +14,7 @@
 #include "ground/error.h"
 #include "ground/file.h"
 #include "ground/path.h"
+#include "ground/settings_internal.h"
 #include "ground/settings_store.h"
 
 namespace fenwold {
@@ -284,8 +285,6 @@ std::string ReadIfThere(const std::string& path) {
 
 UserSettingsStore::UserSettingsStore() : root_(ConfigFolder()) {}
 
-UserSettingsStore::UserSettingsStore(std::string root) : root_(std::move(root)) {}
-
 std::string UserSettingsStore::Read(const std::string& app, const std::string& section,
                                     const std::string& key) {
   try {
@@ -319,8 +318,7 @@ void UserSettingsStore::Write(const std::string& app, const std::string& section
     out.WriteAt(0, bytes.data(), bytes.size());
     out.Commit();
   } catch (const Error& e) {
-    throw Error(kErrPathAccess,
-                "Unable to write the setting to '" + path + "' (" + e.description() + ")");
+    settings_internal::ThrowNotWritten(path, e);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ground/error.h"
+#include "ground/settings_internal.h"
 #include "ground/settings_store.h"
 #include "ground/wide_text.h"
 
@@ -47,8 +48,6 @@ class Key {
 }  // namespace
 
 UserSettingsStore::UserSettingsStore() : root_(DefaultRoot()) {}
-
-UserSettingsStore::UserSettingsStore(std::string root) : root_(std::move(root)) {}
 
 std::string UserSettingsStore::Read(const std::string& app, const std::string& section,
                                     const std::string& key) {
@@ -97,8 +96,7 @@ void UserSettingsStore::Write(const std::string& app, const std::string& section
                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS) ThrowOsError(static_cast<unsigned long>(status), "writing", where);
   } catch (const Error& e) {
-    throw Error(kErrPathAccess,
-                "Unable to write the setting to '" + where + "' (" + e.description() + ")");
+    settings_internal::ThrowNotWritten(where, e);
   }
 }
 
