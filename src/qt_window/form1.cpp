@@ -114,21 +114,21 @@ QString PictureResource(Picture picture) {
 
 void Form1::BuildControls() {
   // Made in tab order, which is also the order in which they stack.
-  for (const ControlSpec& spec : Form1Controls()) {
+  for (const ControlSpec& row : Form1Controls()) {
     QWidget* const parent =
-        spec.in_frame ? controls_[static_cast<std::size_t>(ControlId::Frame1)] : this;
-    const QString caption = QString::fromLatin1(spec.caption);
+        row.in_frame ? controls_[static_cast<std::size_t>(ControlId::Frame1)] : this;
+    const QString caption = QString::fromLatin1(row.caption);
     QWidget* made = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
       case ControlKind::EntryText: {
         auto* box = new EntryTextEdit(parent);
-        box->setEntryText(QString::fromLatin1(spec.caption).toStdU16String());
+        box->setEntryText(QString::fromLatin1(row.caption).toStdU16String());
         made = box;
         break;
       }
       case ControlKind::Label: {
         auto* label = new QLabel(caption, parent);
-        if (spec.id == ControlId::lblStatus) label->setTextFormat(Qt::PlainText);
+        if (row.id == ControlId::lblStatus) label->setTextFormat(Qt::PlainText);
         made = label;
         break;
       }
@@ -150,13 +150,13 @@ void Form1::BuildControls() {
       case ControlKind::Button:
       case ControlKind::PictureButton: {
         QPushButton* button = nullptr;
-        if (spec.id == ControlId::cmdGOBFile) {
+        if (row.id == ControlId::cmdGOBFile) {
           button = new QPushButton(caption, parent);
           button->setFont(GOBButtonFont());
         } else {
           auto* captioned = new CaptionButton(caption, parent);
-          if (spec.picture != Picture::None) {
-            captioned->setPicture(Drawing(PictureResource(spec.picture)), kPictureSize);
+          if (row.picture != Picture::None) {
+            captioned->setPicture(Drawing(PictureResource(row.picture)), kPictureSize);
           }
           button = captioned;
         }
@@ -177,11 +177,11 @@ void Form1::BuildControls() {
         break;
       }
     }
-    made->setObjectName(QString::fromLatin1(spec.name));
-    if (*spec.tooltip) made->setToolTip(QString::fromLatin1(spec.tooltip));
-    if (!spec.enabled_at_start) made->setEnabled(false);
-    Place(made, spec.place);
-    controls_[static_cast<std::size_t>(spec.id)] = made;
+    made->setObjectName(QString::fromLatin1(row.name));
+    if (*row.tooltip) made->setToolTip(QString::fromLatin1(row.tooltip));
+    if (!row.enabled_at_start) made->setEnabled(false);
+    Place(made, row.place);
+    controls_[static_cast<std::size_t>(row.id)] = made;
   }
 
   const auto control = [this](ControlId id) { return controls_[static_cast<std::size_t>(id)]; };
@@ -206,12 +206,12 @@ void Form1::BuildControls() {
   // focus to the control that follows it there.
   QWidget* previous = nullptr;
   QLabel* waiting_label = nullptr;
-  for (const ControlSpec& spec : Form1Controls()) {
-    QWidget* const widget = control(spec.id);
-    if (spec.kind == ControlKind::Label && AccessKey(spec.caption)) {
+  for (const ControlSpec& row : Form1Controls()) {
+    QWidget* const widget = control(row.id);
+    if (row.kind == ControlKind::Label && AccessKey(row.caption)) {
       waiting_label = static_cast<QLabel*>(widget);
     }
-    if (!spec.takes_focus) continue;
+    if (!row.takes_focus) continue;
     if (waiting_label) waiting_label->setBuddy(widget);
     waiting_label = nullptr;
     if (previous) setTabOrder(previous, widget);

@@ -185,11 +185,11 @@ void Form1::DeleteFonts() {
 }
 
 void Form1::ApplyFonts() {
-  for (const ControlSpec& spec : Form1Controls()) {
+  for (const ControlSpec& row : Form1Controls()) {
     HFONT font = window_font_;
-    if (spec.id == ControlId::cmdGOBFile) font = gob_button_font_;
-    if (spec.id == ControlId::txtFile) font = entry_font_;
-    SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (row.id == ControlId::cmdGOBFile) font = gob_button_font_;
+    if (row.id == ControlId::txtFile) font = entry_font_;
+    SendMessageW(Control(row.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
   FitListHeight();
 }
@@ -205,13 +205,13 @@ void Form1::RebuildEntryFont() {
 
 void Form1::BuildControls() {
   // Made in tab order, which is also the order in which they stack and Tab visits them.
-  for (const ControlSpec& spec : Form1Controls()) {
-    HWND parent = spec.in_frame ? Control(ControlId::Frame1) : hwnd_;
-    const std::wstring caption = Wide(spec.caption);
+  for (const ControlSpec& row : Form1Controls()) {
+    HWND parent = row.in_frame ? Control(ControlId::Frame1) : hwnd_;
+    const std::wstring caption = Wide(row.caption);
     const wchar_t* kind_class = L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE | (spec.takes_focus ? WS_TABSTOP : 0);
+    DWORD style = WS_CHILD | WS_VISIBLE | (row.takes_focus ? WS_TABSTOP : 0);
     DWORD ex_style = 0;
-    switch (spec.kind) {
+    switch (row.kind) {
       case ControlKind::EntryText:
         kind_class = L"EDIT";
         // No ES_AUTOHSCROLL: long lines wrap at the box's width.
@@ -219,7 +219,7 @@ void Form1::BuildControls() {
         ex_style = WS_EX_CLIENTEDGE;
         break;
       case ControlKind::Label:
-        style |= SS_LEFT | SS_NOTIFY | (AccessKey(spec.caption) ? 0 : SS_NOPREFIX);
+        style |= SS_LEFT | SS_NOTIFY | (AccessKey(row.caption) ? 0 : SS_NOPREFIX);
         break;
       case ControlKind::DropDownList:
         kind_class = L"COMBOBOX";
@@ -243,23 +243,23 @@ void Form1::BuildControls() {
         ex_style = WS_EX_CLIENTEDGE;
         break;
     }
-    const int id = kFirstControlId + spec.tab_index;
+    const int id = kFirstControlId + row.tab_index;
     HWND made = CreateWindowExW(
-        ex_style, kind_class, spec.kind == ControlKind::EntryText ? L"" : caption.c_str(), style, 0,
+        ex_style, kind_class, row.kind == ControlKind::EntryText ? L"" : caption.c_str(), style, 0,
         0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
-    controls_[Index(spec.id)] = made;
-    if (!spec.enabled_at_start) EnableWindow(made, FALSE);
-    if (spec.kind == ControlKind::EntryText) {
+    controls_[Index(row.id)] = made;
+    if (!row.enabled_at_start) EnableWindow(made, FALSE);
+    if (row.kind == ControlKind::EntryText) {
       // As much text as the system allows, not the 32 KB a multi-line box starts with.
       SendMessageW(made, EM_SETLIMITTEXT, 0, 0);
       setting_text_ = true;
       SetWindowTextW(made, caption.c_str());
       setting_text_ = false;
     }
-    if (spec.kind == ControlKind::EntryText || spec.kind == ControlKind::DropDownList) {
+    if (row.kind == ControlKind::EntryText || row.kind == ControlKind::DropDownList) {
       SetWindowSubclass(made, &Form1::ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
-    Place(spec.id, spec.place);
+    Place(row.id, row.place);
   }
 }
 
@@ -267,14 +267,14 @@ void Form1::AddTooltips() {
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
-  for (const ControlSpec& spec : Form1Controls()) {
-    if (!*spec.tooltip) continue;
-    std::wstring text = Wide(spec.tooltip);
+  for (const ControlSpec& row : Form1Controls()) {
+    if (!*row.tooltip) continue;
+    std::wstring text = Wide(row.tooltip);
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd_;
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(spec.id));
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(row.id));
     tool.lpszText = text.data();  // copied by the tooltip
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
@@ -291,7 +291,7 @@ void Form1::Place(ControlId id, const TwipRect& twips) {
 }
 
 void Form1::PlaceAll() {
-  for (const ControlSpec& spec : Form1Controls()) Place(spec.id, Twips(spec.id));
+  for (const ControlSpec& row : Form1Controls()) Place(row.id, Twips(row.id));
   FitListHeight();
 }
 
@@ -417,9 +417,9 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      for (const ControlSpec& spec : Form1Controls()) {
-        if (Control(spec.id) != item.hwndItem) continue;
-        const int picture = PictureIndex(spec.picture);
+      for (const ControlSpec& row : Form1Controls()) {
+        if (Control(row.id) != item.hwndItem) continue;
+        const int picture = PictureIndex(row.picture);
         DrawCaptionButton(item, picture < 0 ? nullptr : scaled_pictures_[std::size_t(picture)],
                           window_font_);
         return TRUE;

@@ -180,8 +180,8 @@ class Win32Form1Test : public ::testing::Test {
   HWND Control(ControlId id) const { return form_->Control(id); }
 
   std::string Name(HWND hwnd) const {
-    for (const ControlSpec& spec : Form1Controls()) {
-      if (Control(spec.id) == hwnd) return spec.name;
+    for (const ControlSpec& row : Form1Controls()) {
+      if (Control(row.id) == hwnd) return row.name;
     }
     return hwnd ? "(another window)" : "(none)";
   }
@@ -244,12 +244,12 @@ TEST_F(Win32Form1Test, ControlsStartAtTheirDesignedPlacesAtTwoDpiSettings) {
                    reinterpret_cast<LPARAM>(&suggested));
     }
     ASSERT_EQ(form.Dpi(), dpi);
-    for (const ControlSpec& spec : Form1Controls()) {
-      SCOPED_TRACE(spec.name);
-      EXPECT_EQ(form.Twips(spec.id), spec.place);
-      EXPECT_EQ(PixelsOf(spec.id), TwipsToPixels(spec.place, dpi));
-      EXPECT_EQ(GetParent(Control(spec.id)),
-                spec.in_frame ? Control(ControlId::Frame1) : form.hwnd());
+    for (const ControlSpec& row : Form1Controls()) {
+      SCOPED_TRACE(row.name);
+      EXPECT_EQ(form.Twips(row.id), row.place);
+      EXPECT_EQ(PixelsOf(row.id), TwipsToPixels(row.place, dpi));
+      EXPECT_EQ(GetParent(Control(row.id)),
+                row.in_frame ? Control(ControlId::Frame1) : form.hwnd());
     }
     RECT client{};
     GetClientRect(form.hwnd(), &client);
@@ -282,16 +282,16 @@ TEST_F(Win32Form1Test, ControlsAreTheSystemsOwnAsDesigned) {
   EXPECT_NE(GetClassLongPtrW(form.hwnd(), GCLP_HICON), 0)
       << "the window has no icon: the resources were not linked";
 
-  for (const ControlSpec& spec : Form1Controls()) {
-    SCOPED_TRACE(spec.name);
+  for (const ControlSpec& row : Form1Controls()) {
+    SCOPED_TRACE(row.name);
     wchar_t text[128] = {};
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.hwnd = form.hwnd();
-    tool.uId = reinterpret_cast<UINT_PTR>(Control(spec.id));
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(row.id));
     tool.lpszText = text;
     SendMessageW(form.Tooltips(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_EQ(Utf8(text), spec.tooltip);
+    EXPECT_EQ(Utf8(text), row.tooltip);
   }
 }
 
