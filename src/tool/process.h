@@ -26,7 +26,13 @@ class SignalDeferral : public CriticalSection {
 
 // For the process tests: FENWOLD_TEST_FAULT="OP N ACTION NAME" makes the N-th OP (open, read,
 // write, flush) on a file whose name ends in NAME fail with EIO ("eio") or ENOSPC ("enospc"), or
-// stops the process just before it ("stop"), so that a test can kill it at that point.
+// holds the process just before it, so that a test can kill it at that point: "hold" creates the
+// file FENWOLD_TEST_HOLD_MARK names and then waits for ever (on every platform); "stop" stops the
+// process as a stop signal does, where there is one, and holds it elsewhere.
 void InstallTestFaultFromEnvironment();
+
+// The two ways of holding the process for a test.
+[[noreturn]] void HoldForever();
+void StopForTest();
 
 }  // namespace fenwold

@@ -6,12 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
-#include <sstream>
-#include <string>
-
-#include "ground/file.h"
 
 namespace fenwold {
 namespace {
@@ -64,28 +58,6 @@ void SignalDeferral::Leave() {
   ::sigprocmask(SIG_SETMASK, &g_saved_mask, nullptr);
 }
 
-void InstallTestFaultFromEnvironment() {
-  const char* setting = std::getenv("FENWOLD_TEST_FAULT");
-  if (setting == nullptr || setting[0] == '\0') return;
-  std::istringstream fields(setting);
-  std::string op_name, action, suffix;
-  int nth = 0;
-  fields >> op_name >> nth >> action >> suffix;
-  FileOp op = FileOp::Write;
-  if (op_name == "open") op = FileOp::Open;
-  if (op_name == "read") op = FileOp::Read;
-  if (op_name == "flush") op = FileOp::Flush;
-  if (action == "enospc") SetFaultErrno(ENOSPC);
-  auto seen = std::make_shared<int>(0);
-  SetFaultHook([=](FileOp o, const std::string& path) {
-    if (o != op || path.size() < suffix.size() ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0 || ++*seen != nth) {
-      return false;
-    }
-    if (action != "stop") return true;
-    ::raise(SIGSTOP);
-    return false;
-  });
-}
+void StopForTest() { ::raise(SIGSTOP); }
 
 }  // namespace fenwold

@@ -9,6 +9,7 @@ void SignalDeferral::Enter() { ++depth_; }
 void SignalDeferral::Leave() {
   if (depth_ > 0) --depth_;
 }
-void InstallTestFaultFromEnvironment() {}
+// There is no stopped state for a process here.
+void StopForTest() { HoldForever(); }
 
 }  // namespace fenwold

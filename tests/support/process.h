@@ -2,6 +2,7 @@
 // standard streams on files and its settings in a place of the test's own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,24 @@ struct ChildProcess {
 // Runs the child to its end; its exit status, or -1 when it could not be started or did not end
 // normally.
 int RunChild(const ChildProcess& child);
+
+// A child left running, for the tests that end the tool in the middle of a write: KillHard ends it
+// at once, as a power loss would end it (no handler of its own runs), and waits for its end.
+class RunningChild {
+ public:
+  explicit RunningChild(const ChildProcess& child);  // started without waiting for it
+  ~RunningChild();                                   // ends it as KillHard does if it still runs
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  bool started() const { return id_ > 0; }
+  long id() const { return id_; }  // the process's number
+  void KillHard();
+
+ private:
+  std::intptr_t handle_ = 0;  // the process's handle where there is one
+  long id_ = -1;
+};
 
 // A settings store of a test's own, for the settings store of a child process: a folder on POSIX
 // systems (XDG_CONFIG_HOME), a registry key of its own on Windows, removed with it. The child's

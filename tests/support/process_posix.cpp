@@ -1,6 +1,7 @@
 #include "support/process_posix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,18 @@ int RunChild(const ChildProcess& child) {
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+RunningChild::RunningChild(const ChildProcess& child) : id_(SpawnChild(child)) {}
+
+RunningChild::~RunningChild() { KillHard(); }
+
+void RunningChild::KillHard() {
+  if (id_ <= 0) return;
+  ::kill(static_cast<pid_t>(id_), SIGKILL);
+  int wstatus = 0;
+  ::waitpid(static_cast<pid_t>(id_), &wstatus, 0);
+  id_ = -1;
 }
 
 PrivateSettings::PrivateSettings(const std::string& folder) : folder_(folder), root_(folder) {}

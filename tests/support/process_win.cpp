@@ -47,9 +47,8 @@ HANDLE Open(const std::string& path, bool write) {
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
-
-int RunChild(const ChildProcess& child) {
+// Starts the child without waiting for it; false when it cannot be started.
+bool StartChild(const ChildProcess& child, PROCESS_INFORMATION& process) {
   std::wstring line;
   AppendQuoted(line, Wide(child.program));
   for (const std::string& arg : child.args) {
@@ -87,7 +86,7 @@ int RunChild(const ChildProcess& child) {
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  PROCESS_INFORMATION process{};
+  process = PROCESS_INFORMATION{};
   const std::wstring cwd = Wide(child.cwd);
   const BOOL started =
       in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
@@ -97,13 +96,39 @@ int RunChild(const ChildProcess& child) {
   for (HANDLE h : {in, out, err}) {
     if (h != INVALID_HANDLE_VALUE && h != nullptr) ::CloseHandle(h);
   }
-  if (!started) return -1;
+  if (started) ::CloseHandle(process.hThread);
+  return started;
+}
+
+}  // namespace
+
+int RunChild(const ChildProcess& child) {
+  PROCESS_INFORMATION process{};
+  if (!StartChild(child, process)) return -1;
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   const BOOL got = ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return got ? static_cast<int>(status) : -1;
+}
+
+RunningChild::RunningChild(const ChildProcess& child) {
+  PROCESS_INFORMATION process{};
+  if (!StartChild(child, process)) return;
+  handle_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+  id_ = static_cast<long>(process.dwProcessId);
+}
+
+RunningChild::~RunningChild() { KillHard(); }
+
+void RunningChild::KillHard() {
+  if (id_ <= 0) return;
+  const HANDLE process = reinterpret_cast<HANDLE>(handle_);
+  ::TerminateProcess(process, 137);
+  ::WaitForSingleObject(process, INFINITE);
+  ::CloseHandle(process);
+  handle_ = 0;
+  id_ = -1;
 }
 
 PrivateSettings::PrivateSettings(const std::string& folder) : folder_(folder) {

@@ -1,6 +1,6 @@
 // The built fenwold-cfg as a child process, with what only POSIX systems can do to a process: stop
-// it at a chosen write and kill it, signal it, a FIFO as export target, a device that is always
-// full. (Windows has no stop signal, no FIFO and no such device.)
+// it at a chosen write and signal it, a FIFO as export target, a device that is always full.
+// (Windows has no stop signal, no FIFO and no such device.)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,12 +16,6 @@ namespace {
 
 using test::Digest;
 using test::ReadAll;
-
-void KillHard(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-}
 
 class StoppableProcess : public ProcessFaults {
  protected:
@@ -56,43 +50,6 @@ TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
   const Outcome unwritten = Run(diff);
   EXPECT_EQ(unwritten.status, 2);
   EXPECT_EQ(unwritten.err, "fenwold-cfg: Unable to write to standard output\n");
-}
-
-TEST_F(StoppableProcess, AKilledWriteLeavesTheArchiveAsItWasForTheNextCommand) {
-  const struct {
-    std::vector<std::string> args;
-    std::string input;
-    std::string stop_at;
-  } cases[] = {
-      {{"import", ""}, "", "write 1 stop .gob"},
-      {{"import", ""}, "", "write 55 stop .gob"},
-      {{"import", ""}, "", "write 109 stop .gob"},
-      {{"write", "--resize", "About"}, "; short", "write 1 stop .gob"},
-  };
-  for (auto c : cases) {
-    SCOPED_TRACE(c.stop_at);
-    if (c.args[0] == "import") c.args[1] = patch_;
-    Launch launch = On(c.args);
-    launch.input = c.input;
-    KillHard(StartStopped(launch, c.stop_at));
-    const Outcome next = Run(On({"show", "Graphics"}));
-    EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_NE(next.err.find("was interrupted before it finished"), std::string::npos) << next.err;
-    EXPECT_EQ(Digest(gob_), before_);
-  }
-}
-
-TEST_F(StoppableProcess, ASecondWriterIsRefusedWhileTheFirstHoldsTheArchive) {
-  const pid_t import = StartStopped(On({"import", patch_}), "write 30 stop .gob");
-  const Outcome second = Run(On({"write", "About"}));
-  EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.err.find("is being changed by another operation (fenwold-cfg import '" + patch_ +
-                            "' of 'patch', process " + std::to_string(import) + ")"),
-            std::string::npos)
-      << second.err;
-  KillHard(import);
-  EXPECT_EQ(Run(On({"history"})).status, 0);  // recovers
-  EXPECT_EQ(Digest(gob_), before_);
 }
 
 TEST_F(StoppableProcess, ATerminateSignalInTheMiddleOfAnImportWaitsForItsEnd) {

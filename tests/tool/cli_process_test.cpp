@@ -1,7 +1,7 @@
 // The built fenwold-cfg as a separate process: real standard streams, exit statuses, the settings
-// store (in a private place) and the catalogue beside the executable. What only POSIX systems can
-// do to a process (stop it, signal it, a FIFO, a device that is always full) is in
-// cli_process_posix_test.cpp.
+// store (in a private place), the catalogue beside the executable, and the tool killed in the
+// middle of a write. What only POSIX systems can do to a process (stop it, signal it, a FIFO, a
+// device that is always full) is in cli_process_posix_test.cpp.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -196,6 +196,45 @@ TEST_F(ProcessFaults, HistoryAndUndoOnTheDemo) {
   EXPECT_EQ(undo.out, "Undid write 2\n");
   EXPECT_EQ(Digest(gob_), imported);
   EXPECT_EQ(Run(On({"undo", "1"})).status, 0);
+  EXPECT_EQ(Digest(gob_), before_);
+}
+
+// Ended at a chosen write as a power loss would end it, the tool leaves an archive that the next
+// command of any kind puts back as it was.
+TEST_F(ProcessFaults, AKilledWriteLeavesTheArchiveAsItWasForTheNextCommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string hold_at;
+  } cases[] = {
+      {{"import", ""}, "", "write 1 hold .gob"},
+      {{"import", ""}, "", "write 55 hold .gob"},
+      {{"import", ""}, "", "write 109 hold .gob"},
+      {{"write", "--resize", "About"}, "; short", "write 1 hold .gob"},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.hold_at);
+    if (c.args[0] == "import") c.args[1] = patch_;
+    Launch launch = On(c.args);
+    launch.input = c.input;
+    StartHeld(launch, c.hold_at)->KillHard();
+    const Outcome next = Run(On({"show", "Graphics"}));
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("was interrupted before it finished"), std::string::npos) << next.err;
+    EXPECT_EQ(Digest(gob_), before_);
+  }
+}
+
+TEST_F(ProcessFaults, ASecondWriterIsRefusedWhileTheFirstHoldsTheArchive) {
+  const auto import = StartHeld(On({"import", patch_}), "write 30 hold .gob");
+  const Outcome second = Run(On({"write", "About"}));
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("is being changed by another operation (fenwold-cfg import '" + patch_ +
+                            "' of 'patch', process " + std::to_string(import->id()) + ")"),
+            std::string::npos)
+      << second.err;
+  import->KillHard();
+  EXPECT_EQ(Run(On({"history"})).status, 0);  // recovers
   EXPECT_EQ(Digest(gob_), before_);
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ground/path.h"
@@ -43,7 +47,10 @@ class ProcessTest : public ::testing::Test {
     child.close_stdout = launch.close_stdout;
     child.cwd = launch.cwd;
     child.environment = settings_.Environment();
-    if (!launch.fault.empty()) child.environment.emplace_back("FENWOLD_TEST_FAULT", launch.fault);
+    if (!launch.fault.empty()) {
+      child.environment.emplace_back("FENWOLD_TEST_FAULT", launch.fault);
+      child.environment.emplace_back("FENWOLD_TEST_HOLD_MARK", dir_.File("held"));
+    }
     return child;
   }
   Outcome Collect(const Launch& launch, int status) {
@@ -75,6 +82,22 @@ class ProcessFaults : public ProcessTest {
     for (std::size_t i = 0; i < patch.size(); ++i) patch[i] = static_cast<char>('a' + i % 26);
     test::WriteAll(patch_, patch);
     before_ = test::Digest(gob_);
+  }
+  // Starts the tool with a "hold" fault and waits until it is held there.
+  std::unique_ptr<test::RunningChild> StartHeld(Launch launch, const std::string& hold_at) {
+    launch.fault = hold_at;
+    std::filesystem::remove(PathFromUtf8(dir_.File("held")));
+    auto child = std::make_unique<test::RunningChild>(Child(launch));
+    EXPECT_TRUE(child->started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(PathFromUtf8(dir_.File("held")))) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the tool was not held at " << hold_at;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return child;
   }
   Launch On(std::vector<std::string> args) {
     args.insert(args.begin(), {"--gob", gob_, "--catalogue", catalogue_});
