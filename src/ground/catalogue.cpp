@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,45 @@ std::size_t FindFieldEnd(std::string_view bytes, std::size_t from) {
   }
   while (i < bytes.size() && !kFieldEnds[static_cast<unsigned char>(bytes[i])]) ++i;
   return i;
+}
+
+// One bit for each of the 64 bytes at p, in order from the lowest bit, set where the byte ends an
+// unquoted field. With SSE2, sixteen bytes are compared at a time; elsewhere the table gives each.
+std::uint64_t FieldEndBits(const char* p) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, cr)),
+                     _mm_cmpeq_epi8(block, lf));
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(ends))} << i;
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    bits |= std::uint64_t{kFieldEnds[static_cast<unsigned char>(p[i])]} << i;
+  }
+#endif
+  return bits;
+}
+
+// True when the n bytes at p (1 to 9 of them) are all decimal digits; the eight bytes at p, and
+// the ninth for n = 9, must be there. The eight are tested at once: a digit exclusive-or '0' is 0
+// to 9, and adding 0x76 to a byte below 0x80 sets its high bit exactly when it is 10 or more.
+bool PlainDigits(const char* p, std::size_t n) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  std::uint64_t keep = ~std::uint64_t{0};
+  if (n < 8) {
+    keep = std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * n)) - 1
+                                                      : ~(keep >> (8 * n));
+  }
+  const std::uint64_t x = (word ^ 0x3030303030303030) & keep;
+  if (((x + 0x7676767676767676) | x) & 0x8080808080808080) return false;
+  return n < 9 || static_cast<unsigned char>(p[8] - '0') <= 9;
 }
 
 std::uint64_t Load8(const char* p) {
@@ -211,24 +251,6 @@ CatalogueRecord CatalogueReader::Next() {
 CatalogueFields CatalogueReader::NextFields() {
   CatalogueFields record;
   record.line = line_;
-  // Nearly every record is an unquoted name without blanks around it, a comma, digits and a line
-  // end; such a record is taken in one go, anything else field by field below.
-  const std::size_t size = bytes_.size();
-  if (const char first = pos_ < size ? bytes_[pos_] : '"';
-      first != '"' && first != ',' && !IsBlank(first) && !IsLineEnd(first)) {
-    const std::size_t comma = FindFieldEnd(bytes_, pos_);
-    if (comma < size && bytes_[comma] == ',' && !IsBlank(bytes_[comma - 1])) {
-      std::size_t end = comma + 1;
-      while (end < size && static_cast<unsigned char>(bytes_[end] - '0') <= 9) ++end;
-      if (end > comma + 1 && end < size && IsLineEnd(bytes_[end])) {
-        record.name = bytes_.substr(pos_, comma - pos_);
-        record.position = bytes_.substr(comma + 1, end - comma - 1);
-        pos_ = end + (bytes_[end] == '\r' && end + 1 < size && bytes_[end + 1] == '\n' ? 2 : 1);
-        ++line_;
-        return record;
-      }
-    }
-  }
   Sep sep = Sep::End;
   record.name = ReadField(sep);
   if (sep == Sep::End || (sep == Sep::LineEnd && AtEnd())) {
@@ -236,6 +258,53 @@ CatalogueFields CatalogueReader::NextFields() {
   }
   record.position = ReadField(sep);
   return record;
+}
+
+std::size_t CatalogueReader::NextPlain(CatalogueFields* out, std::size_t max) {
+  // The bytes that end fields are found 64 at a time; a plain record has three of them (comma,
+  // CR, LF) or two, and anything else it meets stops the run. The first byte of a record must not
+  // open a quote or be a blank; a comma, CR or LF there is the first end found.
+  const char* const p = bytes_.data();
+  const std::size_t size = bytes_.size();
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t count = 0;
+  std::size_t start = pos_;   // of the record being read
+  std::size_t comma = kNone;  // its comma, once found
+  const auto plain_start = [&](std::size_t at) {
+    return at < size && p[at] != '"' && !IsBlank(p[at]);
+  };
+  const auto stop = [&] {
+    pos_ = start;
+    return count;
+  };
+  if (max == 0 || !plain_start(start)) return 0;
+  for (std::size_t block = start; block + 64 <= size; block += 64) {
+    for (std::uint64_t ends = FieldEndBits(p + block); ends != 0; ends &= ends - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(ends));
+      if (at < start) continue;  // the LF of the last record's CR LF
+      if (comma == kNone) {
+        if (p[at] != ',' || at == start || IsBlank(p[at - 1])) return stop();
+        comma = at;
+        continue;
+      }
+      const std::size_t digits = at - comma - 1;
+      if (p[at] == ',' || digits - 1 >= 9 || comma + 10 > size ||
+          !PlainDigits(p + comma + 1, digits)) {
+        return stop();
+      }
+      std::size_t next = at + 1;
+      if (p[at] == '\r') {
+        if (next == size) return stop();  // its LF may follow in more bytes
+        if (p[next] == '\n') ++next;
+      }
+      out[count++] = {std::string_view(p + start, comma - start),
+                      std::string_view(p + comma + 1, digits), line_++};
+      start = next;
+      comma = kNone;
+      if (count == max || !plain_start(start)) return stop();
+    }
+  }
+  return stop();
 }
 
 std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name) {
@@ -280,9 +349,17 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
   data->records.reserve(all.size() / 2 + 1);
   if (index) index->Clear();
   CatalogueReader reader(all, file_name);
+  std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
+  std::size_t taken = 0;
+  std::size_t plain = 0;
   try {
-    while (!reader.AtEnd()) {
-      const CatalogueFields fields = reader.NextFields();
+    for (;;) {
+      if (taken == plain) {
+        taken = 0;
+        plain = reader.NextPlain(batch.data(), batch.size());
+      }
+      if (taken == plain && reader.AtEnd()) break;
+      const CatalogueFields fields = taken < plain ? batch[taken++] : reader.NextFields();
       CatalogueData::Record record{
           static_cast<std::uint32_t>(fields.name.data() - data->bytes.data()),
           static_cast<std::uint32_t>(fields.name.size()), 0, 0};
@@ -326,9 +403,10 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path) {
 namespace {
 
 // Reads a catalogue from its start in blocks that stay in the processor's cache, calling
-// each(fields, utf8) for every record in file order; the fields view the block and are valid
-// during the call. A record that reaches the end of a block is read again once the rest of it is
-// there, so records, errors and line numbers are exactly those of reading the whole file.
+// each(fields, utf8, plain) for every record in file order, `plain` when NextPlain read it (its
+// position is then a valid one); the fields view the block and are valid during the call. A record
+// that reaches the end of a block is read again once the rest of it is there, so records, errors
+// and line numbers are exactly those of reading the whole file.
 template <class Each>
 void ScanCatalogue(const std::string& path, Each&& each) {
   constexpr std::size_t kBlock = 1 << 18;
@@ -341,6 +419,7 @@ void ScanCatalogue(const std::string& path, Each&& each) {
   int line = 1;           // of the unread part
   bool utf8 = false;
   bool at_file_end = false;
+  std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
   for (bool first = true;; first = false) {
     if (have == capacity) {  // one record longer than the buffer
       std::unique_ptr<char[]> larger(new char[capacity * 2]);
@@ -361,12 +440,15 @@ void ScanCatalogue(const std::string& path, Each&& each) {
     CatalogueReader reader(unread, path, line);
     std::size_t keep = 0;  // offset in `unread` from which the next block goes on
     for (;;) {
+      const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
+      for (std::size_t i = 0; i < plain; ++i) each(batch[i], utf8, true);
+      if (plain == batch.size()) continue;
       const std::size_t before = reader.offset();
       const int before_line = reader.line();
       const bool done = reader.AtEnd();
       if (done && at_file_end) return;
       if (!done && at_file_end) {
-        each(reader.NextFields(), utf8);
+        each(reader.NextFields(), utf8, false);
         continue;
       }
       // Before the file's end, a record that fails or runs to the block's end may go on in the
@@ -386,7 +468,7 @@ void ScanCatalogue(const std::string& path, Each&& each) {
         line = before_line;
         break;
       }
-      each(fields, utf8);
+      each(fields, utf8, false);
     }
     const std::size_t from = start + keep;
     std::memmove(buffer.get(), buffer.get() + from, have - from);
@@ -402,7 +484,7 @@ void ForEachNameLine(const std::string& catalogue_path, char end,
   constexpr std::size_t kChunk = 1 << 16;
   std::string chunk;
   chunk.reserve(kChunk + 1024);
-  ScanCatalogue(catalogue_path, [&](const CatalogueFields& fields, bool utf8) {
+  ScanCatalogue(catalogue_path, [&](const CatalogueFields& fields, bool utf8, bool) {
     if (utf8) {
       chunk.append(fields.name);
     } else {
@@ -434,13 +516,17 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
   std::optional<std::string> wanted;
   bool encoded = false;
   std::optional<std::int32_t> result;
-  ScanCatalogue(catalogue_path, [&](const CatalogueFields& record, bool utf8) {
+  ScanCatalogue(catalogue_path, [&](const CatalogueFields& record, bool utf8, bool plain) {
     if (!encoded) {
       wanted = NameBytesFor(name, utf8);
       encoded = true;
     }
-    const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
-    if (wanted && record.name == *wanted) result = position;
+    if (!plain) {
+      const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
+      if (wanted && record.name == *wanted) result = position;
+    } else if (wanted && record.name == *wanted) {
+      result = QuickPosition(record.position, record.line, catalogue_path);
+    }
   });
   return result;
 }

@@ -47,6 +47,12 @@ class CatalogueReader {
   CatalogueRecord Next();
   // The same without copying the fields.
   CatalogueFields NextFields();
+  // Reads on over the records of the plain form nearly every record has, up to `max` of them
+  // into `out`, and returns how many: an unquoted name without blanks at its ends, a comma, one
+  // to nine decimal digits (so a valid position) and a line end. Stops before the first record
+  // of any other form, and some bytes before the end, for NextFields to read on; the records and
+  // lines are those NextFields would give.
+  std::size_t NextPlain(CatalogueFields* out, std::size_t max);
 
   // Where the reading stands: the offset of the next byte and its line.
   std::size_t offset() const { return pos_; }
