@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "ground/codepage.h"
 #include "ground/error.h"
 #include "ground/file.h"
 #include "support/fixtures.h"
@@ -341,6 +343,151 @@ TEST_F(Catalogue, BlockReadersAgreeWithTheWholeFileWhereverABlockEnds) {
     }
     ASSERT_FALSE(scanned.empty());
     ASSERT_EQ(scanned, read_whole);
+  }
+}
+
+// What a catalogue gives: its records, the first error of the list's reading and the first error
+// of a lookup, which reads every position as it goes.
+struct Reading {
+  std::vector<std::string> records;  // name, position and line of each
+  std::string list_error;
+  std::string lookup_error;
+};
+
+std::string Describe(const Error& e) { return std::to_string(e.number()) + " " + e.description(); }
+
+// Reads with the full rules record by record or, with `plain_runs`, plain records a run at a
+// time (a short run, so that runs end everywhere) and the rest with the full rules.
+Reading ReadRecords(std::string_view bytes, bool plain_runs) {
+  Reading reading;
+  CatalogueReader reader(bytes, "List.txt");
+  std::array<CatalogueFields, 3> run;
+  try {
+    for (;;) {
+      std::size_t n = plain_runs ? reader.NextPlain(run.data(), run.size()) : 0;
+      if (n == 0) {
+        if (reader.AtEnd()) break;
+        run[0] = reader.NextFields();
+        n = 1;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const CatalogueFields& f = run[i];
+        reading.records.push_back(std::string(f.name) + "|" + std::string(f.position) + "|" +
+                                  std::to_string(f.line));
+        try {
+          ParsePosition(f.position, f.line, "List.txt");
+        } catch (const Error& e) {
+          if (reading.lookup_error.empty()) reading.lookup_error = Describe(e);
+        }
+      }
+    }
+  } catch (const Error& e) {
+    reading.list_error = Describe(e);
+    if (reading.lookup_error.empty()) reading.lookup_error = reading.list_error;
+  }
+  return reading;
+}
+
+TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
+  const char* const cases[] = {
+      "\"Controls, Player 1\",300\r\n\"two\r\nlines\",301\r\n\"lone\rcr\",302\r\n",
+      "  lead,1\r\ntrail  ,2\r\n\tt,3\r\nin ner,  4  \r\nb,5\t\r\n",
+      "a,1\r\n\r\n  \r\n\t\r\nb,2\r\n\n\nc,3\r\n",
+      "cr,1\rcr2,2\rlf,3\nlf2,4\ncrlf,5\r\n",
+      "a\"b,6\r\n,7\r\nx,\r\n",
+      "nine,123456789\r\nten,1234567890\r\nzeros,0000000000012\r\n",
+      "big,2147483647\r\n",
+      // Each bad position alone, as only the first one is reported.
+      "over,2147483648\r\n",
+      "neg,-1\r\nplus,+2\r\nlow,-2147483649\r\n",
+      "twice,+-3\r\n",
+      "bad,1x\r\n",
+      "hex,0x10\r\n",
+      "sep,1,2\r\n",
+      "dot,1.5\r\n",
+      "colon,:1\r\n",
+      "slash,/1\r\n",
+      "high,\xB9\r\n",
+      "higher,1\xC0\r\n",
+      "ninth,12345678x\r\n",
+      "space,12 \r\n",
+      "\"q\"x,1\r\n",
+      "\"open,2\r\n",
+      "lonely\r\n",
+      "last,8",
+      "\xEF\xBB\xBF"
+      "bom,9\r\n",
+  };
+  // Plain records of varying lengths before and after, so that each case meets a run at every
+  // place within 64 bytes, and at the end of the bytes or not.
+  const auto plain = [](int from, int count) {
+    std::string bytes;
+    for (int i = from; i < from + count; ++i) {
+      bytes += "p" + std::string(i % 7, 'q') + "," + std::to_string(i * 37 % 1000 + 1) + "\r\n";
+    }
+    return bytes;
+  };
+  for (const char* c : cases) {
+    for (int lead = 0; lead < 14; ++lead) {
+      for (const int trail : {0, 12}) {
+        const std::string bytes = plain(0, lead) + c + plain(lead, trail);
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const Reading full = ReadRecords(bytes, false);
+        const Reading runs = ReadRecords(bytes, true);
+        ASSERT_EQ(runs.records, full.records);
+        ASSERT_EQ(runs.list_error, full.list_error);
+        ASSERT_EQ(runs.lookup_error, full.lookup_error);
+
+        // The file's readers: the scan of show and list, and the reading at start-up.
+        Write(bytes);
+        const bool utf8 = bytes.starts_with(kUtf8Mark);
+        const Reading expected = ReadRecords(utf8 ? bytes.substr(3) : bytes, false);
+        std::string names, expected_names, error;
+        try {
+          ForEachNameLine(path_, '\n', [&](std::string_view chunk) { names.append(chunk); });
+        } catch (const Error& e) {
+          error = Describe(e);
+        }
+        for (const std::string& record : expected.records) {
+          const std::string name = record.substr(0, record.find('|'));
+          expected_names += (utf8 ? name : Cp1252ToUtf8(name)) + "\n";
+        }
+        // Names go out in large chunks: of a catalogue that fails, those of the last one do not.
+        if (error.empty()) {
+          ASSERT_EQ(names, expected_names);
+        } else {
+          ASSERT_TRUE(expected_names.starts_with(names)) << names;
+        }
+        const auto with_path = [&](std::string text) {
+          const std::size_t at = text.find("'List.txt'");
+          return at == std::string::npos ? text : text.replace(at, 10, "'" + path_ + "'");
+        };
+        ASSERT_EQ(error, with_path(expected.list_error));
+        const std::string last = expected.records.empty() ? "" : expected.records.back();
+        const std::string last_name = last.substr(0, last.find('|'));
+        error.clear();
+        std::optional<std::int32_t> found;
+        try {
+          found = FindEntryPos(path_, utf8 ? last_name : Cp1252ToUtf8(last_name));
+        } catch (const Error& e) {
+          error = Describe(e);
+        }
+        ASSERT_EQ(error, with_path(expected.lookup_error));
+        if (error.empty() && !last.empty()) {
+          const std::string position = last.substr(last.find('|') + 1);
+          ASSERT_EQ(found, std::stoi(position.substr(0, position.find('|'))));
+        }
+        CatalogueLookup lookup;
+        error.clear();
+        try {
+          lookup.Load(path_);
+          lookup.Find(path_, "p");
+        } catch (const Error& e) {
+          error = Describe(e);
+        }
+        ASSERT_EQ(error, with_path(expected.lookup_error));
+      }
+    }
   }
 }
 
