@@ -402,78 +402,25 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path) {
 
 namespace {
 
-// Reads a catalogue from its start in blocks that stay in the processor's cache, calling
+// Reads a catalogue from its start, mapped rather than copied where it can be, calling
 // each(fields, utf8, plain) for every record in file order, `plain` when NextPlain read it (its
-// position is then a valid one); the fields view the block and are valid during the call. A record
-// that reaches the end of a block is read again once the rest of it is there, so records, errors
-// and line numbers are exactly those of reading the whole file.
+// position is then a valid one); the fields view the file's bytes and are valid during the call.
 template <class Each>
 void ScanCatalogue(const std::string& path, Each&& each) {
-  constexpr std::size_t kBlock = 1 << 18;
   File file(path, File::Mode::Read);
-  std::size_t capacity = kBlock;
-  std::unique_ptr<char[]> buffer(new char[capacity]);
-  std::size_t have = 0;   // bytes in the buffer
-  std::size_t start = 0;  // where its unread part begins
-  std::int64_t read = 0;  // bytes of the file read so far
-  int line = 1;           // of the unread part
-  bool utf8 = false;
-  bool at_file_end = false;
+  const FileContents bytes(file);
+  file.Close();
+  std::string_view all = bytes.view();
+  const bool utf8 = all.starts_with(kUtf8Mark);
+  if (utf8) all.remove_prefix(kUtf8Mark.size());
+  CatalogueReader reader(all, path);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
-  for (bool first = true;; first = false) {
-    if (have == capacity) {  // one record longer than the buffer
-      std::unique_ptr<char[]> larger(new char[capacity * 2]);
-      std::memcpy(larger.get(), buffer.get(), have);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    const std::size_t want = capacity - have;
-    const std::size_t got = file.ReadAt(read, buffer.get() + have, want);
-    read += static_cast<std::int64_t>(got);
-    have += got;
-    at_file_end = got < want;
-    if (first && std::string_view(buffer.get(), have).starts_with(kUtf8Mark)) {
-      utf8 = true;
-      start = kUtf8Mark.size();
-    }
-    const std::string_view unread(buffer.get() + start, have - start);
-    CatalogueReader reader(unread, path, line);
-    std::size_t keep = 0;  // offset in `unread` from which the next block goes on
-    for (;;) {
-      const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
-      for (std::size_t i = 0; i < plain; ++i) each(batch[i], utf8, true);
-      if (plain == batch.size()) continue;
-      const std::size_t before = reader.offset();
-      const int before_line = reader.line();
-      const bool done = reader.AtEnd();
-      if (done && at_file_end) return;
-      if (!done && at_file_end) {
-        each(reader.NextFields(), utf8, false);
-        continue;
-      }
-      // Before the file's end, a record that fails or runs to the block's end may go on in the
-      // next block: it is read again from its start.
-      bool whole = !done;
-      CatalogueFields fields;
-      if (whole) {
-        try {
-          fields = reader.NextFields();
-          whole = reader.offset() < unread.size();
-        } catch (const Error&) {
-          whole = false;
-        }
-      }
-      if (!whole) {
-        keep = before;
-        line = before_line;
-        break;
-      }
-      each(fields, utf8, false);
-    }
-    const std::size_t from = start + keep;
-    std::memmove(buffer.get(), buffer.get() + from, have - from);
-    have -= from;
-    start = 0;
+  for (;;) {
+    const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
+    for (std::size_t i = 0; i < plain; ++i) each(batch[i], utf8, true);
+    if (plain == batch.size()) continue;
+    if (reader.AtEnd()) return;
+    each(reader.NextFields(), utf8, false);
   }
 }
 

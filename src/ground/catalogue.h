@@ -160,7 +160,8 @@ CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
 std::vector<std::string> FillFileList(const std::string& catalogue_path);
 
 // Calls `emit` with the records' names as UTF-8, each followed by `end`, a block of lines at a
-// time, reading the catalogue once in blocks and making no string per name: what `list` prints.
+// time, reading the catalogue once (mapped where it can be) and making no string per name: what
+// `list` prints.
 // A malformed record raises its error after the lines before it have been given out.
 void ForEachNameLine(const std::string& catalogue_path, char end,
                      const std::function<void(std::string_view)>& emit);
@@ -175,7 +176,7 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
 // record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
-// of the file in blocks: nothing of it is kept.
+// of the file, mapped where it can be: nothing of it is kept.
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 

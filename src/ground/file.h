@@ -144,6 +144,7 @@ class File {
   bool TryLock();
 
  private:
+  friend class FileContents;
   std::string path_;
   std::intptr_t fd_ = -1;  // a descriptor on POSIX systems, a HANDLE on Windows
 };
@@ -192,6 +193,27 @@ class ByteBlock {
 // The whole of an open file from its start, read in one call of the length it has now (then on
 // in blocks if it grew meanwhile).
 ByteBlock ReadAllBytes(File& file);
+
+// The whole of an open file from its start, held for as long as this lives and still there after
+// the file is closed: mapped read-only where the system maps the file (a regular file that is not
+// empty), so that no byte is copied, else read as ReadAllBytes reads it. A mapped file that
+// another program cuts short meanwhile may fault where it was cut on POSIX systems, so this is
+// for a reading that ends at once, not for bytes kept.
+class FileContents {
+ public:
+  explicit FileContents(File& file);
+  ~FileContents();
+  FileContents(const FileContents&) = delete;
+  FileContents& operator=(const FileContents&) = delete;
+
+  std::string_view view() const { return view_; }
+  bool mapped() const { return mapping_ != nullptr; }
+
+ private:
+  ByteBlock read_;  // when not mapped
+  void* mapping_ = nullptr;
+  std::string_view view_;
+};
 
 // A new file that takes the place of `target` only when it is complete: it is written as a
 // temporary file in the target's folder, flushed, and renamed over the target by Commit(), which

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <new>
 
 #include "ground/error.h"
@@ -59,6 +60,28 @@ void* AllocateLarge(std::size_t bytes) {
 }
 
 void FreeLarge(void* block) noexcept { std::free(block); }
+
+FileContents::FileContents(File& file) {
+  CheckFault(FileOp::Read, file.path(), "reading");
+  const int fd = static_cast<int>(file.fd_);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= std::numeric_limits<std::size_t>::max()) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* const mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      mapping_ = mapping;
+      view_ = std::string_view(static_cast<const char*>(mapping), size);
+      return;
+    }
+  }
+  read_ = ReadAllBytes(file);  // a FIFO, say, or a file system that does not map
+  view_ = read_.view();
+}
+
+FileContents::~FileContents() {
+  if (mapping_ != nullptr) ::munmap(mapping_, view_.size());
+}
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat st {};
