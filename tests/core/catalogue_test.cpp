@@ -491,6 +491,38 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
   }
 }
 
+TEST_F(Catalogue, ARegularFileIsMappedAndAnEmptyOneRead) {
+  const std::string bytes = "a,1\r\nb,2\r\n";
+  Write(bytes);
+  {
+    File file(path_, File::Mode::Read);
+    const FileContents contents(file);
+    file.Close();
+    EXPECT_TRUE(contents.mapped());
+    EXPECT_EQ(contents.view(), bytes);  // after the file is closed too
+  }
+  Write("");
+  {
+    File file(path_, File::Mode::Read);
+    const FileContents contents(file);
+    EXPECT_FALSE(contents.mapped());
+    EXPECT_TRUE(contents.view().empty());
+  }
+  EXPECT_EQ(FindEntryPos(path_, "a"), std::nullopt);
+  // A mapping reads as a read does: a failing device fails it.
+  Write(bytes);
+  SetFaultHook([](FileOp op, const std::string&) { return op == FileOp::Read; });
+  try {
+    FindEntryPos(path_, "a");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrDeviceIo);
+    EXPECT_NE(e.description().find(path_), std::string::npos) << e.description();
+  }
+  SetFaultHook(nullptr);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
 TEST_F(Catalogue, BoundaryPositionsAndMissingFile) {
   Write("lo,-2147483648\r\nhi,2147483647\r\n");
   EXPECT_EQ(FindEntryPos(path_, "lo"), INT32_MIN);
