@@ -423,7 +423,12 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
   const auto plain = [](int from, int count) {
     std::string bytes;
     for (int i = from; i < from + count; ++i) {
-      bytes += "p" + std::string(i % 7, 'q') + "," + std::to_string(i * 37 % 1000 + 1) + "\r\n";
+      // Appended piece by piece: GCC 12 for MinGW warns falsely about "p" + std::string(...).
+      bytes += 'p';
+      bytes.append(static_cast<std::size_t>(i % 7), 'q');
+      bytes += ',';
+      bytes += std::to_string(i * 37 % 1000 + 1);
+      bytes += "\r\n";
     }
     return bytes;
   };
