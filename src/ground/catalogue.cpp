@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -87,6 +90,244 @@ std::uint64_t FieldEndBits(const char* p) {
   }
 #endif
   return bits;
+}
+
+// The bytes of 64 that matter to a run of plain records, one bit each in order from the lowest.
+struct ByteClasses {
+  std::uint64_t comma, cr, lf, digit, blank;
+  std::uint64_t no_start;  // a byte no plain record starts with: a quote, blank, comma, CR or LF
+  std::uint64_t first;     // equal to the byte asked for
+};
+
+// Each way of classifying bytes gives the classes of 64 bytes and the running exclusive-or of a
+// mask's bits (bit i of it the exclusive-or of bits 0 to i).
+std::uint64_t ShiftPrefixXor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+#if !defined(__SSE2__)
+struct PortableBytes {
+  static ByteClasses Classes(const char* p, char first) {
+    ByteClasses c{};
+    for (int i = 0; i < 64; ++i) {
+      const char x = p[i];
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (x == ',') c.comma |= bit;
+      if (x == '\r') c.cr |= bit;
+      if (x == '\n') c.lf |= bit;
+      if (static_cast<unsigned char>(x - '0') <= 9) c.digit |= bit;
+      if (IsBlank(x)) c.blank |= bit;
+      if (x == '"' || IsBlank(x) || kFieldEnds[static_cast<unsigned char>(x)]) c.no_start |= bit;
+      if (x == first) c.first |= bit;
+    }
+    return c;
+  }
+  static std::uint64_t PrefixXor(std::uint64_t x) { return ShiftPrefixXor(x); }
+};
+#endif
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, which every x86-64 processor can do.
+struct Sse2Bytes {
+  static std::uint64_t Bits(__m128i v, int at) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << at;
+  }
+  static ByteClasses Classes(const char* p, char first) {
+    ByteClasses c{};
+    for (int i = 0; i < 64; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+      const __m128i cr = _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'));
+      const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+      const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+      const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+      const __m128i no_start =
+          _mm_or_si128(_mm_or_si128(blank, _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))),
+                       _mm_or_si128(comma, _mm_or_si128(cr, lf)));
+      c.comma |= Bits(comma, i);
+      c.cr |= Bits(cr, i);
+      c.lf |= Bits(lf, i);
+      c.digit |= Bits(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d), i);
+      c.blank |= Bits(blank, i);
+      c.no_start |= Bits(no_start, i);
+      c.first |= Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(first)), i);
+    }
+    return c;
+  }
+  static std::uint64_t PrefixXor(std::uint64_t x) { return ShiftPrefixXor(x); }
+};
+#endif
+
+// Thirty-two bytes at a time, and the running exclusive-or by one carry-less multiplication,
+// where the processor has AVX2; chosen when the program runs. Not on Windows, where GCC does not
+// keep 32-byte values on the stack aligned.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
+#define FENWOLD_AVX2_BYTES 1
+#define FENWOLD_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt,pclmul"
+struct Avx2Bytes {
+  __attribute__((target(FENWOLD_AVX2_TARGET))) static std::uint64_t Bits(__m256i lo, __m256i hi) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))} |
+           (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32);
+  }
+  __attribute__((target(FENWOLD_AVX2_TARGET))) static __m256i Eq(__m256i v, char c) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+  }
+  __attribute__((target(FENWOLD_AVX2_TARGET))) static __m256i NoStart(__m256i blank, __m256i quote,
+                                                                     __m256i comma, __m256i cr,
+                                                                     __m256i lf) {
+    return _mm256_or_si256(_mm256_or_si256(blank, quote),
+                           _mm256_or_si256(comma, _mm256_or_si256(cr, lf)));
+  }
+  __attribute__((target(FENWOLD_AVX2_TARGET))) static ByteClasses Classes(const char* p,
+                                                                         char first) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i comma_x = Eq(x, ','), comma_y = Eq(y, ',');
+    const __m256i cr_x = Eq(x, '\r'), cr_y = Eq(y, '\r');
+    const __m256i lf_x = Eq(x, '\n'), lf_y = Eq(y, '\n');
+    const __m256i blank_x = _mm256_or_si256(Eq(x, ' '), Eq(x, '\t'));
+    const __m256i blank_y = _mm256_or_si256(Eq(y, ' '), Eq(y, '\t'));
+    const __m256i dx = _mm256_sub_epi8(x, _mm256_set1_epi8('0'));
+    const __m256i dy = _mm256_sub_epi8(y, _mm256_set1_epi8('0'));
+    const __m256i nine = _mm256_set1_epi8(9);
+    ByteClasses c;
+    c.comma = Bits(comma_x, comma_y);
+    c.cr = Bits(cr_x, cr_y);
+    c.lf = Bits(lf_x, lf_y);
+    c.digit = Bits(_mm256_cmpeq_epi8(_mm256_min_epu8(dx, nine), dx),
+                   _mm256_cmpeq_epi8(_mm256_min_epu8(dy, nine), dy));
+    c.blank = Bits(blank_x, blank_y);
+    c.no_start = Bits(NoStart(blank_x, Eq(x, '"'), comma_x, cr_x, lf_x),
+                      NoStart(blank_y, Eq(y, '"'), comma_y, cr_y, lf_y));
+    c.first = Bits(Eq(x, first), Eq(y, first));
+    return c;
+  }
+  __attribute__((target(FENWOLD_AVX2_TARGET))) static std::uint64_t PrefixXor(std::uint64_t x) {
+    const __m128i product = _mm_clmulepi64_si128(
+        _mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(static_cast<char>(0xFF)), 0);
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+  }
+};
+#endif
+
+// What JudgeRun found: the records that start in the blocks it judged (the first included) and
+// the last of those starts, whose record may go on past them; the last record named as asked,
+// and the one before it, as offsets and counts of the starts before them.
+struct PlainRun {
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t starts = 0;
+  std::size_t last_start = 0;
+  std::size_t match = kNone;
+  std::size_t match_index = 0;
+  std::size_t earlier = kNone;
+  std::size_t earlier_index = 0;
+};
+
+// Judges the bytes from `start`, the start of a record, a block of 64 at a time from the classes
+// of its bytes, up to the first that no run of plain records can hold. The separators (a comma, a
+// CR, an LF not after a CR) of plain records alternate between comma and line end, so their
+// running parity tells the bytes of the positions, which must be digits, from those of the
+// names; a record starts after each line end. Whatever no plain record has (a separator out of
+// turn, a bad byte in a position, ten digits, an empty field, a blank before a comma, a record
+// that starts with a quote, a blank or a line end) ends the run in the record that holds it.
+// Each block's masks take the last bits of the block before where they look one byte back.
+// Compiled once for each way of classifying, each with the instructions it may use.
+template <class Bytes>
+[[gnu::always_inline]] inline PlainRun JudgeRun(const char* p, std::size_t size,
+                                                std::size_t start, std::string_view name) {
+  PlainRun run;
+  run.last_start = start;
+  const bool matching = !name.empty();
+  const char first = matching ? name.front() : '\0';
+  // The block before's: its last byte ended a line, as if one came before the start.
+  std::uint64_t cr_before = 0, comma_before = 0, blank_before = 0;
+  std::uint64_t end_before = std::uint64_t{1} << 63, parity = 0;
+  std::uint64_t run1_before = 0, run2_before = 0, run4_before = 0;  // position bytes in a row
+  for (std::size_t block = start; block + 64 <= size; block += 64) {
+    const ByteClasses c = Bytes::Classes(p + block, first);
+    const std::uint64_t crlf = c.lf & ((c.cr << 1) | (cr_before >> 63));
+    const std::uint64_t ends = c.cr | (c.lf & ~crlf);
+    const std::uint64_t seps = c.comma | ends;
+    const std::uint64_t inside = Bytes::PrefixXor(seps) ^ parity;  // the parity after each byte
+    const std::uint64_t before = inside ^ seps;                    // and before it
+    const std::uint64_t run1 = before & ~seps;                     // bytes of positions
+    const std::uint64_t line_ends = c.cr | c.lf;
+    const std::uint64_t starts = ((line_ends << 1) | (end_before >> 63)) & ~crlf;
+    const std::uint64_t run2 = run1 & ((run1 << 1) | (run1_before >> 63));
+    const std::uint64_t run4 = run2 & ((run2 << 2) | (run2_before >> 62));
+    const std::uint64_t run8 = run4 & ((run4 << 4) | (run4_before >> 60));
+    const std::uint64_t run10 = run8 & ((run2 << 8) | (run2_before >> 56));
+    const std::uint64_t bad = (c.comma & before) | (ends & ~before) | (run1 & ~c.digit) | run10 |
+                              (ends & ((c.comma << 1) | (comma_before >> 63))) |
+                              (c.comma & ((c.blank << 1) | (blank_before >> 63))) |
+                              (starts & c.no_start);
+    std::uint64_t counted = starts;
+    if (bad != 0) counted &= bad ^ (bad - 1);  // the starts up to the first bad byte
+    if (matching) {
+      for (std::uint64_t found = counted & c.first; found != 0; found &= found - 1) {
+        const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(found));
+        if (at + name.size() < size && p[at + name.size()] == ',' &&
+            std::memcmp(p + at, name.data(), name.size()) == 0) {
+          run.earlier = run.match;
+          run.earlier_index = run.match_index;
+          run.match = at;
+          run.match_index = run.starts + static_cast<std::size_t>(
+                                             std::popcount(starts & ((found & (0 - found)) - 1)));
+        }
+      }
+    }
+    if (counted != 0) {
+      run.starts += static_cast<std::size_t>(std::popcount(counted));
+      run.last_start = block + 63 - static_cast<std::size_t>(std::countl_zero(counted));
+    }
+    if (bad != 0) break;
+    cr_before = c.cr;
+    comma_before = c.comma;
+    blank_before = c.blank;
+    end_before = line_ends;
+    parity = 0 - (inside >> 63);
+    run1_before = run1;
+    run2_before = run2;
+    run4_before = run4;
+  }
+  return run;
+}
+
+using JudgeFn = PlainRun (*)(const char*, std::size_t, std::size_t, std::string_view);
+
+#if defined(__SSE2__)
+PlainRun JudgeRunBase(const char* p, std::size_t size, std::size_t start, std::string_view name) {
+  return JudgeRun<Sse2Bytes>(p, size, start, name);
+}
+#else
+PlainRun JudgeRunBase(const char* p, std::size_t size, std::size_t start, std::string_view name) {
+  return JudgeRun<PortableBytes>(p, size, start, name);
+}
+#endif
+
+#if defined(FENWOLD_AVX2_BYTES)
+__attribute__((target(FENWOLD_AVX2_TARGET), flatten)) PlainRun JudgeRunAvx2(
+    const char* p, std::size_t size, std::size_t start, std::string_view name) {
+  return JudgeRun<Avx2Bytes>(p, size, start, name);
+}
+#endif
+
+JudgeFn ChooseJudge() {
+#if defined(FENWOLD_AVX2_BYTES)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul")) {
+    return JudgeRunAvx2;
+  }
+#endif
+  return JudgeRunBase;
 }
 
 // True when the n bytes at p (1 to 9 of them) are all decimal digits; the eight bytes at p, and
@@ -307,6 +548,40 @@ std::size_t CatalogueReader::NextPlain(CatalogueFields* out, std::size_t max) {
   return stop();
 }
 
+
+std::optional<CatalogueFields> CatalogueReader::SkipPlain(std::string_view name) {
+  const char* const p = bytes_.data();
+  const std::size_t start = pos_;
+  if (start >= bytes_.size() || p[start] == '"' || IsBlank(p[start]) ||
+      kFieldEnds[static_cast<unsigned char>(p[start])]) {
+    return std::nullopt;
+  }
+  // A name that no plain record can have is looked for in none of them.
+  const bool plain_name =
+      !name.empty() && name.front() != '"' && !IsBlank(name.front()) && !IsBlank(name.back()) &&
+      std::none_of(name.begin(), name.end(),
+                   [](char c) { return kFieldEnds[static_cast<unsigned char>(c)]; });
+  static const JudgeFn judge = ChooseJudge();
+  PlainRun run = judge(p, bytes_.size(), start, plain_name ? name : std::string_view());
+  if (run.starts == 0) return std::nullopt;
+  // The records before the last start are whole and plain. That one is left to the other readers,
+  // and with it a match there, the only one that can be at or after it.
+  if (run.match != PlainRun::kNone && run.match >= run.last_start) {
+    run.match = run.earlier;
+    run.match_index = run.earlier_index;
+  }
+  const int first_line = line_;
+  pos_ = run.last_start;
+  line_ += static_cast<int>(run.starts - 1);
+  if (run.match == PlainRun::kNone) return std::nullopt;
+  const std::size_t digits = run.match + name.size() + 1;
+  std::size_t end = digits;
+  while (static_cast<unsigned char>(p[end] - '0') <= 9) ++end;
+  return CatalogueFields{std::string_view(p + run.match, name.size()),
+                         std::string_view(p + digits, end - digits),
+                         first_line + static_cast<int>(run.match_index)};
+}
+
 std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& file_name) {
   return ParsePosition(record.position, record.line, file_name);
 }
@@ -403,8 +678,8 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path) {
 namespace {
 
 // Reads a catalogue from its start, mapped rather than copied where it can be, calling
-// each(fields, utf8, plain) for every record in file order, `plain` when NextPlain read it (its
-// position is then a valid one); the fields view the file's bytes and are valid during the call.
+// each(fields, utf8) for every record in file order; the fields view the file's bytes and are
+// valid during the call.
 template <class Each>
 void ScanCatalogue(const std::string& path, Each&& each) {
   File file(path, File::Mode::Read);
@@ -417,10 +692,10 @@ void ScanCatalogue(const std::string& path, Each&& each) {
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
   for (;;) {
     const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
-    for (std::size_t i = 0; i < plain; ++i) each(batch[i], utf8, true);
+    for (std::size_t i = 0; i < plain; ++i) each(batch[i], utf8);
     if (plain == batch.size()) continue;
     if (reader.AtEnd()) return;
-    each(reader.NextFields(), utf8, false);
+    each(reader.NextFields(), utf8);
   }
 }
 
@@ -431,7 +706,7 @@ void ForEachNameLine(const std::string& catalogue_path, char end,
   constexpr std::size_t kChunk = 1 << 16;
   std::string chunk;
   chunk.reserve(kChunk + 1024);
-  ScanCatalogue(catalogue_path, [&](const CatalogueFields& fields, bool utf8, bool) {
+  ScanCatalogue(catalogue_path, [&](const CatalogueFields& fields, bool utf8) {
     if (utf8) {
       chunk.append(fields.name);
     } else {
@@ -460,22 +735,35 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
-  std::optional<std::string> wanted;
-  bool encoded = false;
+  File file(catalogue_path, File::Mode::Read);
+  const FileContents bytes(file);
+  file.Close();
+  std::string_view all = bytes.view();
+  const bool utf8 = all.starts_with(kUtf8Mark);
+  if (utf8) all.remove_prefix(kUtf8Mark.size());
+  const std::optional<std::string> wanted = NameBytesFor(name, utf8);
+  const std::string_view target = wanted ? std::string_view(*wanted) : std::string_view();
+  CatalogueReader reader(all, catalogue_path);
+  std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
   std::optional<std::int32_t> result;
-  ScanCatalogue(catalogue_path, [&](const CatalogueFields& record, bool utf8, bool plain) {
-    if (!encoded) {
-      wanted = NameBytesFor(name, utf8);
-      encoded = true;
+  for (;;) {
+    // Plain records are passed over whole blocks at a time, their positions valid; the reader
+    // stops for a record of another form, which the full rules read, and near the end.
+    if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
+      result = QuickPosition(found->position, found->line, catalogue_path);
     }
-    if (!plain) {
-      const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
-      if (wanted && record.name == *wanted) result = position;
-    } else if (wanted && record.name == *wanted) {
-      result = QuickPosition(record.position, record.line, catalogue_path);
+    const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
+    for (std::size_t i = 0; i < plain; ++i) {
+      if (wanted && batch[i].name == target) {
+        result = QuickPosition(batch[i].position, batch[i].line, catalogue_path);
+      }
     }
-  });
-  return result;
+    if (plain == batch.size()) continue;
+    if (reader.AtEnd()) return result;
+    const CatalogueFields record = reader.NextFields();
+    const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
+    if (wanted && record.name == target) result = position;
+  }
 }
 
 namespace {

@@ -53,6 +53,10 @@ class CatalogueReader {
   // of any other form, and some bytes before the end, for NextFields to read on; the records and
   // lines are those NextFields would give.
   std::size_t NextPlain(CatalogueFields* out, std::size_t max);
+  // Passes over the same records as NextPlain without giving them out, whole blocks of bytes at a
+  // time, and gives the last of them named `name`, if any. Stops at the same kind of record, and
+  // before the last one in the bytes, so that may stop sooner than NextPlain would.
+  std::optional<CatalogueFields> SkipPlain(std::string_view name);
 
   // Where the reading stands: the offset of the next byte and its line.
   std::size_t offset() const { return pos_; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "ground/codepage.h"
@@ -481,6 +482,18 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
         if (error.empty() && !last.empty()) {
           const std::string position = last.substr(last.find('|') + 1);
           ASSERT_EQ(found, std::stoi(position.substr(0, position.find('|'))));
+          // Every name, its last record found wherever it lies in a run.
+          std::map<std::string, std::int32_t> lasts;
+          for (const std::string& record : expected.records) {
+            const std::size_t bar = record.find('|');
+            const std::string field = record.substr(bar + 1, record.rfind('|') - bar - 1);
+            lasts[record.substr(0, bar)] = ParsePosition(field, 0, "List.txt");
+          }
+          for (const auto& [record_name, position] : lasts) {
+            ASSERT_EQ(FindEntryPos(path_, utf8 ? record_name : Cp1252ToUtf8(record_name)),
+                      position)
+                << record_name;
+          }
         }
         CatalogueLookup lookup;
         error.clear();
@@ -491,6 +504,57 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
           error = Describe(e);
         }
         ASSERT_EQ(error, with_path(expected.lookup_error));
+      }
+    }
+  }
+}
+
+TEST_F(Catalogue, LongPlainRunsGiveTheLastRecordOfEveryNameAsTheFullRulesDo) {
+  // Records of many lengths, so that they lie every way across blocks, each name several times,
+  // and once in each file a record that a run does not take, at places about a block's length.
+  const char* const others[] = {"",         "ten,0000000042\r\n", "\"quoted, name\",5\r\n",
+                                "\r\n",     "lf,6\n",             "cr,7\r",
+                                " lead,8\r\n", "trail ,9\r\n",      "empty,\r\n"};
+  for (const char* other : others) {
+    for (const int at : {0, 1, 37, 63, 64, 65, 200, 511}) {
+      std::string bytes;
+      for (int i = 0; i < 600; ++i) {
+        if (i == at) bytes += other;
+        bytes += 'n';
+        bytes.append(static_cast<std::size_t>(i % 11), 'x');
+        bytes += std::to_string(i % 5);
+        bytes += ',';
+        std::string position = std::to_string(i + 1);
+        position.insert(0, static_cast<std::size_t>(i % 7) % (10 - position.size()), '0');
+        bytes += position + "\r\n";
+      }
+      for (const bool bad_last : {false, true}) {
+        SCOPED_TRACE(std::string(other) + " at " + std::to_string(at) + (bad_last ? ", bad" : ""));
+        const std::string file = bad_last ? bytes + "bad,1x\r\n" : bytes;
+        Write(file);
+        const Reading full = ReadRecords(file, false);
+        std::map<std::string, std::string> expected;  // name -> position, or the error
+        for (const std::string& record : full.records) {
+          const std::size_t bar = record.find('|');
+          const std::string field = record.substr(bar + 1, record.rfind('|') - bar - 1);
+          expected[record.substr(0, bar)] =
+              full.lookup_error.empty() ? std::to_string(ParsePosition(field, 0, "List.txt"))
+                                        : full.lookup_error;
+        }
+        if (bad_last) {
+          ASSERT_FALSE(full.lookup_error.empty());
+        }
+        for (const auto& [name, want] : expected) {
+          std::string got;
+          try {
+            got = std::to_string(FindEntryPos(path_, name).value_or(-1));
+          } catch (const Error& e) {
+            got = Describe(e);
+          }
+          const std::size_t at_path = got.find(path_);
+          if (at_path != std::string::npos) got.replace(at_path, path_.size(), "List.txt");
+          ASSERT_EQ(got, want) << name;
+        }
       }
     }
   }
