@@ -99,18 +99,7 @@ struct ByteClasses {
   std::uint64_t first;     // equal to the byte asked for
 };
 
-// Each way of classifying bytes gives the classes of 64 bytes and the running exclusive-or of a
-// mask's bits (bit i of it the exclusive-or of bits 0 to i).
-std::uint64_t ShiftPrefixXor(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
-
+// Each way of classifying bytes gives the classes of 64 bytes.
 #if !defined(__SSE2__)
 struct PortableBytes {
   static ByteClasses Classes(const char* p, char first) {
@@ -128,7 +117,6 @@ struct PortableBytes {
     }
     return c;
   }
-  static std::uint64_t PrefixXor(std::uint64_t x) { return ShiftPrefixXor(x); }
 };
 #endif
 
@@ -161,16 +149,14 @@ struct Sse2Bytes {
     }
     return c;
   }
-  static std::uint64_t PrefixXor(std::uint64_t x) { return ShiftPrefixXor(x); }
 };
 #endif
 
-// Thirty-two bytes at a time, and the running exclusive-or by one carry-less multiplication,
-// where the processor has AVX2; chosen when the program runs. Not on Windows, where GCC does not
+// Thirty-two bytes at a time where the processor has AVX2, chosen when the program runs. Not on Windows, where GCC does not
 // keep 32-byte values on the stack aligned.
 #if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define FENWOLD_AVX2_BYTES 1
-#define FENWOLD_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt,pclmul"
+#define FENWOLD_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
 struct Avx2Bytes {
   __attribute__((target(FENWOLD_AVX2_TARGET))) static std::uint64_t Bits(__m256i lo, __m256i hi) {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))} |
@@ -209,11 +195,6 @@ struct Avx2Bytes {
     c.first = Bits(Eq(x, first), Eq(y, first));
     return c;
   }
-  __attribute__((target(FENWOLD_AVX2_TARGET))) static std::uint64_t PrefixXor(std::uint64_t x) {
-    const __m128i product = _mm_clmulepi64_si128(
-        _mm_set_epi64x(0, static_cast<long long>(x)), _mm_set1_epi8(static_cast<char>(0xFF)), 0);
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
-  }
 };
 #endif
 
@@ -231,13 +212,13 @@ struct PlainRun {
 };
 
 // Judges the bytes from `start`, the start of a record, a block of 64 at a time from the classes
-// of its bytes, up to the first that no run of plain records can hold. The separators (a comma, a
-// CR, an LF not after a CR) of plain records alternate between comma and line end, so their
-// running parity tells the bytes of the positions, which must be digits, from those of the
-// names; a record starts after each line end. Whatever no plain record has (a separator out of
-// turn, a bad byte in a position, ten digits, an empty field, a blank before a comma, a record
-// that starts with a quote, a blank or a line end) ends the run in the record that holds it.
-// Each block's masks take the last bits of the block before where they look one byte back.
+// of its bytes, up to the first that no run of plain records can hold. Adding a one after each
+// comma to the digits carries it through the digits that follow to the first byte that is not
+// one: in a run of plain records, those bytes are exactly the line ends (a CR, or an LF not after
+// a CR), and the digits passed are the positions. Whatever else no plain record has (an empty
+// position or one of ten digits, a blank before a comma, a record that starts with a quote, a
+// blank, a comma or a line end) ends the run too, in the record that holds it. Each block's masks
+// take the last bits of the block before where they look back.
 // Compiled once for each way of classifying, each with the instructions it may use.
 template <class Bytes>
 [[gnu::always_inline]] inline PlainRun JudgeRun(const char* p, std::size_t size,
@@ -248,24 +229,24 @@ template <class Bytes>
   const char first = matching ? name.front() : '\0';
   // The block before's: its last byte ended a line, as if one came before the start.
   std::uint64_t cr_before = 0, comma_before = 0, blank_before = 0;
-  std::uint64_t end_before = std::uint64_t{1} << 63, parity = 0;
-  std::uint64_t run1_before = 0, run2_before = 0, run4_before = 0;  // position bytes in a row
+  std::uint64_t end_before = std::uint64_t{1} << 63, carry = 0;
+  std::uint64_t run1_before = 0, run2_before = 0, run4_before = 0;  // position digits in a row
   for (std::size_t block = start; block + 64 <= size; block += 64) {
     const ByteClasses c = Bytes::Classes(p + block, first);
     const std::uint64_t crlf = c.lf & ((c.cr << 1) | (cr_before >> 63));
     const std::uint64_t ends = c.cr | (c.lf & ~crlf);
-    const std::uint64_t seps = c.comma | ends;
-    const std::uint64_t inside = Bytes::PrefixXor(seps) ^ parity;  // the parity after each byte
-    const std::uint64_t before = inside ^ seps;                    // and before it
-    const std::uint64_t run1 = before & ~seps;                     // bytes of positions
+    const std::uint64_t after_comma = (c.comma << 1) | (comma_before >> 63);
+    std::uint64_t sum;
+    const bool carried = __builtin_add_overflow(after_comma | carry, c.digit, &sum);
+    const std::uint64_t stops = sum & ~c.digit;  // where each comma's digits end
+    const std::uint64_t run1 = c.digit & ~sum;   // the digits of the positions
     const std::uint64_t line_ends = c.cr | c.lf;
     const std::uint64_t starts = ((line_ends << 1) | (end_before >> 63)) & ~crlf;
     const std::uint64_t run2 = run1 & ((run1 << 1) | (run1_before >> 63));
     const std::uint64_t run4 = run2 & ((run2 << 2) | (run2_before >> 62));
     const std::uint64_t run8 = run4 & ((run4 << 4) | (run4_before >> 60));
     const std::uint64_t run10 = run8 & ((run2 << 8) | (run2_before >> 56));
-    const std::uint64_t bad = (c.comma & before) | (ends & ~before) | (run1 & ~c.digit) | run10 |
-                              (ends & ((c.comma << 1) | (comma_before >> 63))) |
+    const std::uint64_t bad = (stops ^ ends) | (stops & after_comma) | run10 |
                               (c.comma & ((c.blank << 1) | (blank_before >> 63))) |
                               (starts & c.no_start);
     std::uint64_t counted = starts;
@@ -292,7 +273,7 @@ template <class Bytes>
     comma_before = c.comma;
     blank_before = c.blank;
     end_before = line_ends;
-    parity = 0 - (inside >> 63);
+    carry = carried ? 1 : 0;
     run1_before = run1;
     run2_before = run2;
     run4_before = run4;
@@ -323,7 +304,7 @@ JudgeFn ChooseJudge() {
 #if defined(FENWOLD_AVX2_BYTES)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul")) {
+      __builtin_cpu_supports("popcnt")) {
     return JudgeRunAvx2;
   }
 #endif
