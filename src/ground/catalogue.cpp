@@ -94,9 +94,8 @@ std::uint64_t FieldEndBits(const char* p) {
 
 // The bytes of 64 that matter to a run of plain records, one bit each in order from the lowest.
 struct ByteClasses {
-  std::uint64_t comma, cr, lf, digit, blank;
-  std::uint64_t no_start;  // a byte no plain record starts with: a quote, blank, comma, CR or LF
-  std::uint64_t first;     // equal to the byte asked for
+  std::uint64_t comma, cr, lf, digit, blank, quote;
+  std::uint64_t first;  // equal to the byte asked for
 };
 
 // Each way of classifying bytes gives the classes of 64 bytes.
@@ -112,7 +111,7 @@ struct PortableBytes {
       if (x == '\n') c.lf |= bit;
       if (static_cast<unsigned char>(x - '0') <= 9) c.digit |= bit;
       if (IsBlank(x)) c.blank |= bit;
-      if (x == '"' || IsBlank(x) || kFieldEnds[static_cast<unsigned char>(x)]) c.no_start |= bit;
+      if (x == '"') c.quote |= bit;
       if (x == first) c.first |= bit;
     }
     return c;
@@ -136,15 +135,12 @@ struct Sse2Bytes {
       const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
       const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
                                          _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
-      const __m128i no_start =
-          _mm_or_si128(_mm_or_si128(blank, _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))),
-                       _mm_or_si128(comma, _mm_or_si128(cr, lf)));
       c.comma |= Bits(comma, i);
       c.cr |= Bits(cr, i);
       c.lf |= Bits(lf, i);
       c.digit |= Bits(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d), i);
       c.blank |= Bits(blank, i);
-      c.no_start |= Bits(no_start, i);
+      c.quote |= Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), i);
       c.first |= Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(first)), i);
     }
     return c;
@@ -165,12 +161,6 @@ struct Avx2Bytes {
   __attribute__((target(FENWOLD_AVX2_TARGET))) static __m256i Eq(__m256i v, char c) {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
   }
-  __attribute__((target(FENWOLD_AVX2_TARGET))) static __m256i NoStart(__m256i blank, __m256i quote,
-                                                                     __m256i comma, __m256i cr,
-                                                                     __m256i lf) {
-    return _mm256_or_si256(_mm256_or_si256(blank, quote),
-                           _mm256_or_si256(comma, _mm256_or_si256(cr, lf)));
-  }
   __attribute__((target(FENWOLD_AVX2_TARGET))) static ByteClasses Classes(const char* p,
                                                                          char first) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -190,8 +180,7 @@ struct Avx2Bytes {
     c.digit = Bits(_mm256_cmpeq_epi8(_mm256_min_epu8(dx, nine), dx),
                    _mm256_cmpeq_epi8(_mm256_min_epu8(dy, nine), dy));
     c.blank = Bits(blank_x, blank_y);
-    c.no_start = Bits(NoStart(blank_x, Eq(x, '"'), comma_x, cr_x, lf_x),
-                      NoStart(blank_y, Eq(y, '"'), comma_y, cr_y, lf_y));
+    c.quote = Bits(Eq(x, '"'), Eq(y, '"'));
     c.first = Bits(Eq(x, first), Eq(y, first));
     return c;
   }
@@ -248,7 +237,7 @@ template <class Bytes>
     const std::uint64_t run10 = run8 & ((run2 << 8) | (run2_before >> 56));
     const std::uint64_t bad = (stops ^ ends) | (stops & after_comma) | run10 |
                               (c.comma & ((c.blank << 1) | (blank_before >> 63))) |
-                              (starts & c.no_start);
+                              (starts & (c.quote | c.blank | c.comma | line_ends));
     std::uint64_t counted = starts;
     if (bad != 0) counted &= bad ^ (bad - 1);  // the starts up to the first bad byte
     if (matching) {
