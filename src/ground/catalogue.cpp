@@ -148,8 +148,8 @@ struct Sse2Bytes {
 };
 #endif
 
-// Thirty-two bytes at a time where the processor has AVX2, chosen when the program runs. Not on Windows, where GCC does not
-// keep 32-byte values on the stack aligned.
+// Thirty-two bytes at a time where the processor has AVX2, chosen when the program runs. Not on
+// Windows, where GCC does not keep 32-byte values on the stack aligned.
 #if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define FENWOLD_AVX2_BYTES 1
 #define FENWOLD_AVX2_TARGET "avx2,bmi,bmi2,lzcnt,popcnt"
@@ -225,8 +225,8 @@ template <class Bytes>
     const std::uint64_t crlf = c.lf & ((c.cr << 1) | (cr_before >> 63));
     const std::uint64_t ends = c.cr | (c.lf & ~crlf);
     const std::uint64_t after_comma = (c.comma << 1) | (comma_before >> 63);
-    std::uint64_t sum;
-    const bool carried = __builtin_add_overflow(after_comma | carry, c.digit, &sum);
+    const std::uint64_t sum = (after_comma | carry) + c.digit;
+    const bool carried = sum < c.digit;  // into the next block
     const std::uint64_t stops = sum & ~c.digit;  // where each comma's digits end
     const std::uint64_t run1 = c.digit & ~sum;   // the digits of the positions
     const std::uint64_t line_ends = c.cr | c.lf;

@@ -53,9 +53,11 @@ class CatalogueReader {
   // of any other form, and some bytes before the end, for NextFields to read on; the records and
   // lines are those NextFields would give.
   std::size_t NextPlain(CatalogueFields* out, std::size_t max);
-  // Passes over the same records as NextPlain without giving them out, whole blocks of bytes at a
-  // time, and gives the last of them named `name`, if any. Stops at the same kind of record, and
-  // before the last one in the bytes, so that may stop sooner than NextPlain would.
+  // Passes over plain records as NextPlain reads them without giving them out, judging whole
+  // blocks of 64 bytes at once, and gives the last of them whose name is `name` (the bytes), if
+  // any. Stops before the first record of any other form, and before the last record that starts
+  // in the blocks judged, which may go on past them: sooner than NextPlain at times. The lines
+  // are those NextFields would give.
   std::optional<CatalogueFields> SkipPlain(std::string_view name);
 
   // Where the reading stands: the offset of the next byte and its line.
