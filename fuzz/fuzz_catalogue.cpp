@@ -290,6 +290,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             list.error->description());
   }
 
+  // The tool's scan, which passes over plain records whole blocks at a time, finds what the
+  // record-by-record lookup finds: the last record of each name tried, or its first error.
+  std::vector<std::optional<std::string>> tried = {std::nullopt, std::string("\x01"
+                                                                             "absent")};
+  for (std::size_t i = 0; i < lookup.records.size() && tried.size() < 8; i += 1 + i / 2) {
+    tried.push_back(lookup.records[i].name);
+  }
+  if (!lookup.records.empty()) tried.push_back(lookup.records.back().name);
+  for (const std::optional<std::string>& name : tried) {
+    std::optional<std::int32_t> expected;
+    for (std::size_t i = 0; name && i < lookup.records.size(); ++i) {
+      if (lookup.records[i].name == *name) expected = lookup.positions[i];
+    }
+    try {
+      const std::optional<std::int32_t> found = fenwold::FindLastPosition(bytes, name, kFileName);
+      Require(!lookup.error, "the scan fails where the lookup fails",
+              lookup.error ? lookup.error->description() : "");
+      Require(found == expected, "the scan finds the lookup's last record", name.value_or(""));
+    } catch (const Error& error) {
+      Require(lookup.error && lookup.error->description() == error.description(),
+              "the scan fails as the lookup does", error.description());
+    }
+  }
+
   // The lookup compares the wanted name, converted back from the list's text, with record bytes.
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     try {

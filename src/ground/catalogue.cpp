@@ -162,7 +162,7 @@ struct Avx2Bytes {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
   }
   __attribute__((target(FENWOLD_AVX2_TARGET))) static ByteClasses Classes(const char* p,
-                                                                         char first) {
+                                                                          char first) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     const __m256i comma_x = Eq(x, ','), comma_y = Eq(y, ',');
@@ -210,8 +210,8 @@ struct PlainRun {
 // take the last bits of the block before where they look back.
 // Compiled once for each way of classifying, each with the instructions it may use.
 template <class Bytes>
-[[gnu::always_inline]] inline PlainRun JudgeRun(const char* p, std::size_t size,
-                                                std::size_t start, std::string_view name) {
+[[gnu::always_inline]] inline PlainRun JudgeRun(const char* p, std::size_t size, std::size_t start,
+                                                std::string_view name) {
   PlainRun run;
   run.last_start = start;
   const bool matching = !name.empty();
@@ -226,7 +226,7 @@ template <class Bytes>
     const std::uint64_t ends = c.cr | (c.lf & ~crlf);
     const std::uint64_t after_comma = (c.comma << 1) | (comma_before >> 63);
     const std::uint64_t sum = (after_comma | carry) + c.digit;
-    const bool carried = sum < c.digit;  // into the next block
+    const bool carried = sum < c.digit;          // into the next block
     const std::uint64_t stops = sum & ~c.digit;  // where each comma's digits end
     const std::uint64_t run1 = c.digit & ~sum;   // the digits of the positions
     const std::uint64_t line_ends = c.cr | c.lf;
@@ -283,8 +283,10 @@ PlainRun JudgeRunBase(const char* p, std::size_t size, std::size_t start, std::s
 #endif
 
 #if defined(FENWOLD_AVX2_BYTES)
-__attribute__((target(FENWOLD_AVX2_TARGET), flatten)) PlainRun JudgeRunAvx2(
-    const char* p, std::size_t size, std::size_t start, std::string_view name) {
+__attribute__((target(FENWOLD_AVX2_TARGET), flatten)) PlainRun JudgeRunAvx2(const char* p,
+                                                                            std::size_t size,
+                                                                            std::size_t start,
+                                                                            std::string_view name) {
   return JudgeRun<Avx2Bytes>(p, size, start, name);
 }
 #endif
@@ -518,7 +520,6 @@ std::size_t CatalogueReader::NextPlain(CatalogueFields* out, std::size_t max) {
   return stop();
 }
 
-
 std::optional<CatalogueFields> CatalogueReader::SkipPlain(std::string_view name) {
   const char* const p = bytes_.data();
   const std::size_t start = pos_;
@@ -703,6 +704,33 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
   }
 }
 
+std::optional<std::int32_t> FindLastPosition(std::string_view records,
+                                             const std::optional<std::string>& wanted,
+                                             const std::string& file_name) {
+  const std::string_view target = wanted ? std::string_view(*wanted) : std::string_view();
+  CatalogueReader reader(records, file_name);
+  std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
+  std::optional<std::int32_t> result;
+  for (;;) {
+    // Plain records are passed over whole blocks at a time, their positions valid; the reader
+    // stops for a record of another form, which the full rules read, and near the end.
+    if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
+      result = QuickPosition(found->position, found->line, file_name);
+    }
+    const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
+    for (std::size_t i = 0; i < plain; ++i) {
+      if (wanted && batch[i].name == target) {
+        result = QuickPosition(batch[i].position, batch[i].line, file_name);
+      }
+    }
+    if (plain == batch.size()) continue;
+    if (reader.AtEnd()) return result;
+    const CatalogueFields record = reader.NextFields();
+    const std::int32_t position = QuickPosition(record.position, record.line, file_name);
+    if (wanted && record.name == target) result = position;
+  }
+}
+
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
   File file(catalogue_path, File::Mode::Read);
@@ -711,29 +739,7 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
   std::string_view all = bytes.view();
   const bool utf8 = all.starts_with(kUtf8Mark);
   if (utf8) all.remove_prefix(kUtf8Mark.size());
-  const std::optional<std::string> wanted = NameBytesFor(name, utf8);
-  const std::string_view target = wanted ? std::string_view(*wanted) : std::string_view();
-  CatalogueReader reader(all, catalogue_path);
-  std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
-  std::optional<std::int32_t> result;
-  for (;;) {
-    // Plain records are passed over whole blocks at a time, their positions valid; the reader
-    // stops for a record of another form, which the full rules read, and near the end.
-    if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
-      result = QuickPosition(found->position, found->line, catalogue_path);
-    }
-    const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
-    for (std::size_t i = 0; i < plain; ++i) {
-      if (wanted && batch[i].name == target) {
-        result = QuickPosition(batch[i].position, batch[i].line, catalogue_path);
-      }
-    }
-    if (plain == batch.size()) continue;
-    if (reader.AtEnd()) return result;
-    const CatalogueFields record = reader.NextFields();
-    const std::int32_t position = QuickPosition(record.position, record.line, catalogue_path);
-    if (wanted && record.name == target) result = position;
-  }
+  return FindLastPosition(all, NameBytesFor(name, utf8), catalogue_path);
 }
 
 namespace {

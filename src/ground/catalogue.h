@@ -180,6 +180,13 @@ std::string ReadWholeFile(const std::string& path);
 // names.
 std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catalogue);
 
+// The position of the last of the records in `records` (catalogue bytes, any byte-order mark
+// already skipped) whose name is the bytes `wanted`, or none; no record matches an unset name.
+// Every record's position is read as a 32-bit integer, and the first error in file order is
+// raised, as a reading record by record raises it. `file_name` only labels the errors.
+std::optional<std::int32_t> FindLastPosition(std::string_view records,
+                                             const std::optional<std::string>& wanted,
+                                             const std::string& file_name);
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
 // record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
 // of the file, mapped where it can be: nothing of it is kept.

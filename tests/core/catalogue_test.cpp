@@ -490,8 +490,7 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
             lasts[record.substr(0, bar)] = ParsePosition(field, 0, "List.txt");
           }
           for (const auto& [record_name, position] : lasts) {
-            ASSERT_EQ(FindEntryPos(path_, utf8 ? record_name : Cp1252ToUtf8(record_name)),
-                      position)
+            ASSERT_EQ(FindEntryPos(path_, utf8 ? record_name : Cp1252ToUtf8(record_name)), position)
                 << record_name;
           }
         }
@@ -512,9 +511,9 @@ TEST_F(Catalogue, PlainRunsReadAsTheFullRulesDo) {
 TEST_F(Catalogue, LongPlainRunsGiveTheLastRecordOfEveryNameAsTheFullRulesDo) {
   // Records of many lengths, so that they lie every way across blocks, each name several times,
   // and once in each file a record that a run does not take, at places about a block's length.
-  const char* const others[] = {"",         "ten,0000000042\r\n", "\"quoted, name\",5\r\n",
-                                "\r\n",     "lf,6\n",             "cr,7\r",
-                                " lead,8\r\n", "trail ,9\r\n",      "empty,\r\n"};
+  const char* const others[] = {
+      "",       "ten,0000000042\r\n", "\"quoted, name\",5\r\n", "\r\n",      "lf,6\n",
+      "cr,7\r", " lead,8\r\n",        "trail ,9\r\n",           "empty,\r\n"};
   for (const char* other : others) {
     for (const int at : {0, 1, 37, 63, 64, 65, 200, 511}) {
       std::string bytes;
