@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,30 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.modified_ns = Nanoseconds(st.st_mtim);
   stamp.changed_ns = Nanoseconds(st.st_ctim);
   return stamp;
+}
+
+// The identity or the length alone. Asking the system for a file's times marks them as looked at,
+// and on file systems with fine-grained timestamps every later write then gives the file a new
+// time to write back with its data; the journal's checks need neither time.
+#ifdef STATX_INO
+bool StatxOf(int dirfd, const char* path, int flags, unsigned mask, struct statx& out) {
+  return ::statx(dirfd, path, flags, mask, &out) == 0 && (out.stx_mask & mask) == mask;
+}
+#endif
+
+std::optional<FileId> IdWithoutTimes(int dirfd, const char* path, int flags) {
+#ifdef STATX_INO
+  struct statx sx {};
+  if (StatxOf(dirfd, path, flags, STATX_INO, sx)) {
+    return FileId{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                  static_cast<std::uint64_t>(sx.stx_ino)};
+  }
+#endif
+  struct stat st {};
+  if ((flags & AT_EMPTY_PATH) ? ::fstat(dirfd, &st) != 0 : ::stat(path, &st) != 0) {
+    return std::nullopt;
+  }
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace
@@ -186,6 +211,12 @@ File::~File() {
 }
 
 std::int64_t File::Size() const {
+#ifdef STATX_SIZE
+  struct statx sx {};
+  if (StatxOf(static_cast<int>(fd_), "", AT_EMPTY_PATH, STATX_SIZE, sx)) {
+    return static_cast<std::int64_t>(sx.stx_size);
+  }
+#endif
   struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the length of", path_);
   return static_cast<std::int64_t>(st.st_size);
@@ -267,9 +298,9 @@ void File::Truncate(std::int64_t size) {
 }
 
 FileId File::Id() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowSystemError(errno, "reading the identity of", path_);
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const std::optional<FileId> id = IdWithoutTimes(static_cast<int>(fd_), "", AT_EMPTY_PATH);
+  if (!id) ThrowSystemError(errno, "reading the identity of", path_);
+  return *id;
 }
 
 bool File::TryLock() {
@@ -289,9 +320,9 @@ bool File::TryLock() {
 }
 
 FileId FileIdOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) ThrowSystemError(errno, "reading the identity of", path);
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const std::optional<FileId> id = IdWithoutTimes(AT_FDCWD, path.c_str(), 0);
+  if (!id) ThrowSystemError(errno, "reading the identity of", path);
+  return *id;
 }
 
 void SyncFolder(const std::string& folder) {

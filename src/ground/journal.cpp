@@ -248,25 +248,39 @@ std::vector<Slot> ScanForward(File& journal, std::int64_t size, std::int64_t& in
   return slots;
 }
 
+// The length of the leading part of `bytes` that ends in a non-zero byte (0 when all are zero).
+std::size_t NonZeroPrefix(const char* bytes, std::size_t n) {
+  // Sixty-four bytes at a time over the zero run, then byte by byte.
+  while (n >= 64) {
+    std::uint64_t words[8];
+    std::memcpy(words, bytes + n - 64, 64);
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) any |= word;
+    if (any != 0) break;
+    n -= 64;
+  }
+  while (n > 0 && bytes[n - 1] == '\0') --n;
+  return n;
+}
+
 // Where the records end: just after the last non-zero byte (the zero bytes after it are room
 // made ahead of time).
 std::int64_t RecordsEnd(File& journal, std::int64_t file_size) {
-  // A small first block: most of the time the records end close to the file's end.
-  std::int64_t step = 4 * 1024;
-  std::string block(static_cast<std::size_t>(kGrowth), '\0');
-  for (std::int64_t end = file_size; end > 0; step = kGrowth) {
+  // The first block covers the room one growth makes, so one read mostly finds the end.
+  std::int64_t step = kGrowth + 4 * 1024;
+  std::unique_ptr<char[]> block;
+  std::size_t block_size = 0;
+  for (std::int64_t end = file_size; end > 0; step *= 4) {
     const std::int64_t start = std::max<std::int64_t>(0, end - step);
-    auto n = static_cast<std::size_t>(end - start);
-    journal.ReadExactAt(start, block.data(), n);
-    // Eight bytes at a time over the zero run, then byte by byte.
-    while (n >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, block.data() + n - 8, 8);
-      if (word != 0) break;
-      n -= 8;
+    const auto n = static_cast<std::size_t>(end - start);
+    if (n > block_size) {
+      // Not cleared: the read fills it.
+      block = std::make_unique_for_overwrite<char[]>(n);
+      block_size = n;
     }
-    for (; n > 0; --n) {
-      if (block[n - 1] != '\0') return start + static_cast<std::int64_t>(n);
+    journal.ReadExactAt(start, block.get(), n);
+    if (const std::size_t kept = NonZeroPrefix(block.get(), n); kept > 0) {
+      return start + static_cast<std::int64_t>(kept);
     }
     end = start;
   }
