@@ -44,22 +44,52 @@ constexpr int kLockPollMs = 20;
 constexpr std::int64_t kGrowth = 64 * 1024;
 
 // A 64-bit checksum that reads eight bytes at a time: it tells a torn or damaged record and
-// changed bytes apart from intact ones; it is no defence against deliberate forgery.
-std::uint64_t Checksum(std::string_view bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = 0x6A09E667F3BCC909ull ^ bytes.size();
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+// changed bytes apart from intact ones; it is no defence against deliberate forgery. Fed in parts
+// (whose lengths add up to the total given first), it comes to the same value as over the whole.
+class Checksummer {
+ public:
+  explicit Checksummer(std::size_t total) : h_(0x6A09E667F3BCC909ull ^ total) {}
+  void Add(std::string_view bytes) {
+    std::size_t i = 0;
+    if (carried_ > 0) {
+      const std::size_t n = std::min(bytes.size(), sizeof carry_ - carried_);
+      std::memcpy(carry_ + carried_, bytes.data(), n);
+      carried_ += n;
+      i = n;
+      if (carried_ < sizeof carry_) return;
+      Word(carry_);
+      carried_ = 0;
+    }
+    for (; i + 8 <= bytes.size(); i += 8) Word(bytes.data() + i);
+    std::memcpy(carry_, bytes.data() + i, bytes.size() - i);
+    carried_ = bytes.size() - i;
+  }
+  std::uint64_t Result() const {
+    std::uint64_t h = h_;
+    for (std::size_t i = 0; i < carried_; ++i) {
+      h = (h ^ static_cast<unsigned char>(carry_[i])) * kMultiplier;
+      h ^= h >> 29;
+    }
+    return h ^ (h >> 32);
+  }
+
+ private:
+  static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  void Word(const char* at) {
     std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ word) * kMultiplier;
-    h ^= h >> 29;
+    std::memcpy(&word, at, 8);
+    h_ = (h_ ^ word) * kMultiplier;
+    h_ ^= h_ >> 29;
   }
-  for (; i < bytes.size(); ++i) {
-    h = (h ^ static_cast<unsigned char>(bytes[i])) * kMultiplier;
-    h ^= h >> 29;
-  }
-  return h ^ (h >> 32);
+  std::uint64_t h_;
+  char carry_[8] = {};
+  std::size_t carried_ = 0;
+};
+
+std::uint64_t Checksum(std::string_view bytes) {
+  Checksummer sum(bytes.size());
+  sum.Add(bytes);
+  return sum.Result();
 }
 
 void PutU32(std::string& out, std::uint32_t v) {
@@ -841,13 +871,11 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
   record.archive_path = gob_path_;
   record.command = options_.command;
   record.entry = options_.entry;
-  std::vector<std::string> new_bytes(merged.size());
   for (std::size_t i = 0; i < merged.size(); ++i) {
     JournalRange range;
     range.offset = merged[i].first;
     range.old_bytes.resize(static_cast<std::size_t>(merged[i].second - merged[i].first));
     archive_->ReadExactAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
-    new_bytes[i] = range.old_bytes;
     record.ranges.push_back(std::move(range));
   }
   auto range_of = [&merged](std::int64_t offset) {
@@ -855,16 +883,39 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
         std::upper_bound(merged.begin(), merged.end(), std::make_pair(offset, INT64_MAX)) -
         merged.begin() - 1);
   };
+  // The checksum of what each range holds once every piece is written in order. Pieces that do
+  // not overlap (a Save's one, an import's blocks end to end) are summed where they lie; where
+  // pieces overlap, the range is built whole first.
+  std::vector<std::vector<const WritePiece*>> in_range(merged.size());
   for (const WritePiece& piece : pieces) {
-    if (piece.bytes.empty()) continue;
-    const std::size_t i = range_of(piece.offset);
-    new_bytes[i].replace(static_cast<std::size_t>(piece.offset - merged[i].first),
-                         piece.bytes.size(), piece.bytes);
+    if (!piece.bytes.empty()) in_range[range_of(piece.offset)].push_back(&piece);
   }
   for (std::size_t i = 0; i < merged.size(); ++i) {
-    record.ranges[i].new_checksum = Checksum(new_bytes[i]);
+    JournalRange& range = record.ranges[i];
+    std::vector<const WritePiece*> sorted = in_range[i];
+    std::stable_sort(sorted.begin(), sorted.end(), [](const WritePiece* a, const WritePiece* b) {
+      return a->offset < b->offset;
+    });
+    bool overlap = false;
+    for (std::size_t k = 1; k < sorted.size(); ++k) {
+      overlap |= sorted[k]->offset <
+                 sorted[k - 1]->offset + static_cast<std::int64_t>(sorted[k - 1]->bytes.size());
+    }
+    const std::string_view old_bytes = range.old_bytes;
+    if (overlap) {
+      std::string new_bytes(old_bytes);
+      for (const WritePiece* piece : in_range[i]) {
+        new_bytes.replace(static_cast<std::size_t>(piece->offset - range.offset),
+                          piece->bytes.size(), piece->bytes);
+      }
+      range.new_checksum = Checksum(new_bytes);
+      continue;
+    }
+    // Merged ranges have no gaps, so the pieces cover the range end to end.
+    Checksummer sum(old_bytes.size());
+    for (const WritePiece* piece : sorted) sum.Add(piece->bytes);
+    range.new_checksum = sum.Result();
   }
-  new_bytes.clear();
 
   const std::string encoded = EncodeWrite(record);
   try {

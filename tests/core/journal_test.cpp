@@ -114,6 +114,27 @@ TEST_F(Journal, AWriteKilledAtItsFlushIsKeptSinceEveryByteIsInPlace) {
   EXPECT_EQ(ReadHistory(gob_, journal_).back().state, HistoryRecord::State::Done);
 }
 
+TEST_F(Journal, PiecesThatOverlapOrTouchAreRecognisedAsWrittenAfterAKillAtTheFlush) {
+  const std::vector<std::vector<WritePiece>> cases = {
+      {{100, "abcdefgh"}, {102, "XY"}, {99, "0"}},      // later pieces over earlier ones
+      {{300, "abc"}, {303, "defghijklm"}, {313, "n"}},  // end to end, as an import's blocks
+  };
+  for (const auto& pieces : cases) {
+    OnArchive(FileOp::Flush, 1, []() -> bool { throw Killed{}; });
+    {
+      ArchiveWriter writer(gob_, Options());
+      EXPECT_THROW(writer.Write(pieces), Killed);
+    }
+    SetFaultHook(nullptr);
+    const std::string written = test::Digest(gob_);
+    told_.clear();
+    RecoverArchive(gob_, Options());
+    EXPECT_EQ(test::Digest(gob_), written);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_NE(told_[0].find("was stopped just after it had finished"), std::string::npos);
+  }
+}
+
 TEST_F(Journal, AKillDuringRecoveryIsRecoveredNextTime) {
   OnArchive(FileOp::Write, 50, []() -> bool { throw Killed{}; });
   EXPECT_THROW(Import(), Killed);
