@@ -250,9 +250,30 @@ WriteRecord DecodeWrite(std::string_view record) {
   return w;
 }
 
-std::string ReadRecord(File& journal, std::int64_t offset, std::uint64_t length) {
+// The bytes read from a journal's end to find where its records end, up to that end: the last
+// records are then read from memory rather than from the file again.
+struct TailBlock {
+  std::int64_t start = 0;
+  std::size_t size = 0;
+  std::unique_ptr<char[]> bytes;
+};
+
+// Reads n bytes of the journal at `offset`, from `tail` when it holds all of them.
+void ReadJournalAt(File& journal, const TailBlock* tail, std::int64_t offset, void* out,
+                   std::size_t n) {
+  if (tail != nullptr && tail->bytes && offset >= tail->start &&
+      offset - tail->start + static_cast<std::int64_t>(n) <=
+          static_cast<std::int64_t>(tail->size)) {
+    std::memcpy(out, tail->bytes.get() + (offset - tail->start), n);
+    return;
+  }
+  journal.ReadExactAt(offset, out, n);
+}
+
+std::string ReadRecord(File& journal, std::int64_t offset, std::uint64_t length,
+                       const TailBlock* tail = nullptr) {
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  journal.ReadExactAt(offset, bytes.data(), bytes.size());
+  ReadJournalAt(journal, tail, offset, bytes.data(), bytes.size());
   return bytes;
 }
 
@@ -294,8 +315,8 @@ std::size_t NonZeroPrefix(const char* bytes, std::size_t n) {
 }
 
 // Where the records end: just after the last non-zero byte (the zero bytes after it are room
-// made ahead of time).
-std::int64_t RecordsEnd(File& journal, std::int64_t file_size) {
+// made ahead of time). With `keep`, the block read last is kept there, up to that end.
+std::int64_t RecordsEnd(File& journal, std::int64_t file_size, TailBlock* keep = nullptr) {
   // The first block covers the room one growth makes, so one read mostly finds the end.
   std::int64_t step = kGrowth + 4 * 1024;
   std::unique_ptr<char[]> block;
@@ -310,6 +331,11 @@ std::int64_t RecordsEnd(File& journal, std::int64_t file_size) {
     }
     journal.ReadExactAt(start, block.get(), n);
     if (const std::size_t kept = NonZeroPrefix(block.get(), n); kept > 0) {
+      if (keep != nullptr) {
+        keep->start = start;
+        keep->size = kept;
+        keep->bytes = std::move(block);
+      }
       return start + static_cast<std::int64_t>(kept);
     }
     end = start;
@@ -318,18 +344,18 @@ std::int64_t RecordsEnd(File& journal, std::int64_t file_size) {
 }
 
 // The last record, read from the journal's end; nothing when the end is not an intact record.
-std::optional<Slot> LastSlot(File& journal, std::int64_t size) {
+std::optional<Slot> LastSlot(File& journal, std::int64_t size, const TailBlock* tail = nullptr) {
   if (size < static_cast<std::int64_t>(kMarkerSize)) return {};
   char trailer[kTrailerSize];
-  journal.ReadExactAt(size - kTrailerSize, trailer, kTrailerSize);
+  ReadJournalAt(journal, tail, size - kTrailerSize, trailer, kTrailerSize);
   if (std::memcmp(trailer + 16, kEndMagic, 4) != 0) return {};
   const std::uint64_t length = Reader(std::string_view(trailer, 8)).U64();
   if (length < kMarkerSize || length > static_cast<std::uint64_t>(size)) return {};
   const std::int64_t start = size - static_cast<std::int64_t>(length);
   // A marker is checked whole here; a write record is checked whole when it is loaded.
-  if (length == kMarkerSize) return Frame(ReadRecord(journal, start, length), start);
+  if (length == kMarkerSize) return Frame(ReadRecord(journal, start, length, tail), start);
   char header[kHeaderSize];
-  journal.ReadExactAt(start, header, kHeaderSize);
+  ReadJournalAt(journal, tail, start, header, kHeaderSize);
   if (std::memcmp(header, kMagic, 4) != 0) return {};
   Reader r(std::string_view(header + 4, kHeaderSize - 4));
   Slot slot;
@@ -517,6 +543,7 @@ class Journal {
   // Appends a record. With `flush`, it is on stable storage on return; on failure what it wrote
   // is zeroed again, as far as it can be.
   void Append(const std::string& record, bool flush) {
+    tail_ = {};
     const auto length = static_cast<std::int64_t>(record.size());
     try {
       if (size_ + length <= capacity_) {
@@ -557,6 +584,7 @@ class Journal {
     const std::string aside = path_ + ".damaged";
     std::error_code ec;
     std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
+    tail_ = {};
     file_->Truncate(intact_end);
     file_->Sync();
     size_ = capacity_ = intact_end;
@@ -576,7 +604,7 @@ class Journal {
     damaged = false;
     must_restore = false;
     if (size_ == 0) return {};
-    std::optional<Slot> last = LastSlot(*file_, size_);
+    std::optional<Slot> last = LastSlot(*file_, size_, &tail_);
     if (!last) {
       damaged = true;
       return {};
@@ -587,7 +615,7 @@ class Journal {
     std::optional<Slot> before = last;
     // Markers follow the write they close; walk back over them.
     while (before && before->kind != kWriteRecord && before->offset > 0) {
-      before = LastSlot(*file_, before->offset);
+      before = LastSlot(*file_, before->offset, &tail_);
     }
     if (!before || before->kind != kWriteRecord) {
       damaged = true;
@@ -599,7 +627,7 @@ class Journal {
   std::uint64_t FirstId() {
     if (size_ < static_cast<std::int64_t>(kHeaderSize)) return 0;
     char header[kHeaderSize];
-    file_->ReadExactAt(0, header, kHeaderSize);
+    ReadJournalAt(*file_, &tail_, 0, header, kHeaderSize);
     return Reader(std::string_view(header + 16, 8)).U64();
   }
 
@@ -635,9 +663,10 @@ class Journal {
 
  private:
   void Open(File::Mode mode = File::Mode::ReadWrite) {
+    tail_ = {};
     file_ = std::make_unique<File>(path_, mode);
     capacity_ = file_->Size();
-    size_ = RecordsEnd(*file_, capacity_);
+    size_ = RecordsEnd(*file_, capacity_, &tail_);
   }
 
   std::string path_;
@@ -645,6 +674,7 @@ class Journal {
   std::unique_ptr<File> file_;
   std::int64_t size_ = 0;      // where the records end
   std::int64_t capacity_ = 0;  // the file's length: records and the zero bytes after them
+  TailBlock tail_;             // the records' last bytes as read at opening, until they change
 };
 
 constexpr std::size_t kOwnerNoteSize = 512;
