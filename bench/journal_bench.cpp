@@ -2,7 +2,8 @@
 // through ArchiveWriter (lock, journal record flushed, archive written and flushed, record marked
 // done) against the same write made as before the journal (the old bytes kept in memory, the
 // archive written and flushed). Both sides flush the archive to the disk for real; the journal
-// lies in a temporary folder on the same file system as the archive.
+// lies in a temporary folder on the same file system as the archive. A third Save, for context,
+// adds to the plain one only a flushed record write.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,6 +63,36 @@ void SavePlain(benchmark::State& state) {
   }
 }
 
+// For context, the least that any undo journal adds to the plain Save: the old bytes and a frame
+// the size of the journal's written in place into zero bytes a file already has, and that data
+// flushed, before the archive is written and flushed. No lock, no checks, no journal opened or
+// read for its end: what is left is the second flush.
+void SaveTwoFlushes(benchmark::State& state) {
+  const JournalFixture& f = Shared();
+  constexpr std::size_t kRecordBytes = kSaveBytes + 169;  // a 1 KB Save's record in the journal
+  constexpr std::int64_t kRoom = 64 * 1024;
+  File room(SharedFixture().folder + "/room", File::Mode::OpenOrCreate);
+  const std::string zeros(static_cast<std::size_t>(kRoom), '\0');
+  room.WriteAt(0, zeros.data(), zeros.size());
+  room.Sync();
+  std::string record(kRecordBytes, '\0');
+  std::int64_t at = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    File archive(f.archive, File::Mode::ReadWrite);
+    const std::string& text = f.texts[++turn % 2];
+    ReadEntry(archive, kSavePosition);
+    archive.ReadExactAt(kSavePosition - 1, record.data(), text.size());
+    room.WriteAt(at, record.data(), record.size());
+    room.SyncData();
+    at = (at + static_cast<std::int64_t>(record.size())) % (kRoom - kRecordBytes);
+    archive.WriteAt(kSavePosition - 1, text.data(), text.size());
+    archive.Sync();
+    archive.Close();
+  }
+  room.Close();
+}
+
 void SaveJournaled(benchmark::State& state) {
   const JournalFixture& f = Shared();
   int turn = 0;
@@ -111,6 +142,10 @@ void ImportJournaled(benchmark::State& state) {
 
 BENCHMARK(SavePlain)->Name("save_1k/plain")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveJournaled)->Name("save_1k/journal")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveTwoFlushes)
+    ->Name("save_1k/two_flushes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ImportPlain)->Name("import/plain")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImportJournaled)->Name("import/journal")->Unit(benchmark::kMillisecond)->UseRealTime();
 

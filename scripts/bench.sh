@@ -98,6 +98,8 @@ rows = [
     ("fenwold-cfg list vs sed giving the same bytes, 1M records", "tool_list/tool/1000000", "tool_list/sed/1000000", time_ms, "ms", None),
     ("fenwold-cfg export vs cat + sync of 220349 bytes", "tool_export/tool", "tool_export/shell", time_ms, "ms", 1.3),
     ("Save of a 1 KB entry: journaled and locked vs without", "save_1k/journal", "save_1k/plain", time_ms, "ms", 2.0),
+    ("Save: the plain write plus one flushed record write vs the plain write", "save_1k/two_flushes", "save_1k/plain", time_ms, "ms", None),
+    ("Save: journaled and locked vs the plain write plus one flushed record write", "save_1k/journal", "save_1k/two_flushes", time_ms, "ms", None),
     ("patch import: journaled and locked vs without", "import/journal", "import/plain", time_ms, "ms", 2.0),
     ("peak memory (VmHWM), 1M records, 8 MB entry", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.1),
     ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", None),
