@@ -2,7 +2,7 @@
 //
 // A journal is a sequence of records, each
 //   header  "FWJ1", kind (u32), length of the whole record (u64), id (u64), reference (u64)
-//   body    (write records only, see EncodeWrite)
+//   body    (write records only, see WriteRecordBuffer)
 //   trailer length again (u64), checksum of everything before it (u64), "FWJ$"
 // in little-endian order. A write record (kind 1) holds what a write is about to overwrite; a
 // done (2) or rolled-back (3) marker, header and trailer alone, closes the write record whose id
@@ -98,10 +98,6 @@ void PutU32(std::string& out, std::uint32_t v) {
 void PutU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-void PutText(std::string& out, std::string_view text) {
-  PutU32(out, static_cast<std::uint32_t>(text.size()));
-  out += text;
-}
 
 // Reads the little-endian fields of a record; any read past its end marks it damaged.
 class Reader {
@@ -170,28 +166,90 @@ struct WriteRecord {
   std::vector<JournalRange> ranges;
 };
 
-std::string EncodeWrite(const WriteRecord& r) {
-  std::size_t size = kHeaderSize + 4 * 8 + 3 * 4 + r.archive_path.size() + r.command.size() +
-                     r.entry.size() + 4 + kTrailerSize;
-  for (const JournalRange& range : r.ranges) size += 8 + 8 + 4 + range.old_bytes.size();
-  std::string out;
-  out.reserve(size);
-  out += Header(kWriteRecord, r.id, r.undoes);
-  PutU64(out, static_cast<std::uint64_t>(r.time));
-  PutU64(out, r.archive_id.volume);
-  PutU64(out, r.archive_id.index);
-  PutU64(out, static_cast<std::uint64_t>(r.archive_length));
-  PutText(out, r.archive_path);
-  PutText(out, r.command);
-  PutText(out, r.entry);
-  PutU32(out, static_cast<std::uint32_t>(r.ranges.size()));
-  for (const JournalRange& range : r.ranges) {
-    PutU64(out, static_cast<std::uint64_t>(range.offset));
-    PutU64(out, range.new_checksum);
-    PutText(out, range.old_bytes);
+// A write record as it is written: the header, the time, the archive's identity, length and
+// path, the command, the entry, the ranges (each its offset, the checksum of its new bytes and its
+// old bytes), then the trailer. Each range's old bytes are read from the archive straight into
+// their place, so they are copied once, from the file into the record. Every byte of it is
+// written before it is used.
+class WriteRecordBuffer {
+ public:
+  WriteRecordBuffer(const WriteRecord& r,
+                    const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges) {
+    size_ = kHeaderSize + 4 * 8 + 3 * 4 + r.archive_path.size() + r.command.size() +
+            r.entry.size() + 4 + kTrailerSize;
+    for (const auto& range : ranges) {
+      size_ += 8 + 8 + 4 + static_cast<std::size_t>(range.second - range.first);
+    }
+    bytes_ = std::make_unique_for_overwrite<char[]>(size_);
+    Put(kMagic, sizeof kMagic);
+    PutU32(kWriteRecord);
+    PutU64(size_);
+    PutU64(r.id);
+    PutU64(r.undoes);
+    PutU64(static_cast<std::uint64_t>(r.time));
+    PutU64(r.archive_id.volume);
+    PutU64(r.archive_id.index);
+    PutU64(static_cast<std::uint64_t>(r.archive_length));
+    PutText(r.archive_path);
+    PutText(r.command);
+    PutText(r.entry);
+    PutU32(static_cast<std::uint32_t>(ranges.size()));
+    for (const auto& range : ranges) {
+      const auto length = static_cast<std::size_t>(range.second - range.first);
+      PutU64(static_cast<std::uint64_t>(range.first));
+      checksum_at_.push_back(at_);
+      PutU64(0);
+      PutU32(static_cast<std::uint32_t>(length));
+      old_.push_back({at_, length});
+      at_ += length;
+    }
   }
-  return Finish(std::move(out));
-}
+
+  // Where range i's old bytes go, to be read into.
+  char* OldBytesPlace(std::size_t i) { return bytes_.get() + old_[i].at; }
+  std::string_view OldBytes(std::size_t i) const {
+    return {bytes_.get() + old_[i].at, old_[i].length};
+  }
+  void SetNewChecksum(std::size_t i, std::uint64_t checksum) {
+    at_ = checksum_at_[i];
+    PutU64(checksum);
+    at_ = size_ - kTrailerSize;
+  }
+  // The trailer, once every checksum is in place; the whole record.
+  std::string_view Finish() {
+    at_ = size_ - kTrailerSize;
+    PutU64(size_);
+    PutU64(Checksum(std::string_view(bytes_.get(), size_ - 12)));
+    Put(kEndMagic, sizeof kEndMagic);
+    return {bytes_.get(), size_};
+  }
+
+ private:
+  void Put(const void* data, std::size_t n) {
+    std::memcpy(bytes_.get() + at_, data, n);
+    at_ += n;
+  }
+  void PutU32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_[at_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  void PutU64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes_[at_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  void PutText(std::string_view text) {
+    PutU32(static_cast<std::uint32_t>(text.size()));
+    Put(text.data(), text.size());
+  }
+
+  std::size_t size_ = 0;
+  std::size_t at_ = 0;
+  std::unique_ptr<char[]> bytes_;
+  std::vector<std::size_t> checksum_at_;
+  struct Place {
+    std::size_t at;
+    std::size_t length;
+  };
+  std::vector<Place> old_;
+};
 
 // One record's place in the journal file, from its header.
 struct Slot {
@@ -452,22 +510,28 @@ void EnsureFolder(const std::string& folder) {
   SyncFolder(fs::path(folder).parent_path().string());
 }
 
+// A range's offset and the bytes it held before a write.
+struct OldRange {
+  std::int64_t offset = 0;
+  std::string_view bytes;
+};
+
 // Puts back the old bytes of `ranges` wherever the archive no longer holds them, continuing past
 // a range that fails. Returns the failures, "range: error", one per range not restored.
-std::vector<std::string> Restore(File& archive, const std::vector<const JournalRange*>& ranges) {
+std::vector<std::string> Restore(File& archive, const std::vector<OldRange>& ranges) {
   std::vector<std::string> failed;
   std::string current;
-  for (const JournalRange* range : ranges) {
+  for (const OldRange& range : ranges) {
     try {
-      current.resize(range->old_bytes.size());
-      archive.ReadExactAt(range->offset, current.data(), current.size());
+      current.resize(range.bytes.size());
+      archive.ReadExactAt(range.offset, current.data(), current.size());
       // A range that was never reached already holds its old bytes: on a full disk, writing
       // them again could fail where nothing is wrong.
-      if (current == range->old_bytes) continue;
-      archive.WriteAt(range->offset, range->old_bytes.data(), range->old_bytes.size());
+      if (current == range.bytes) continue;
+      archive.WriteAt(range.offset, range.bytes.data(), range.bytes.size());
     } catch (const std::exception& e) {
-      failed.push_back(Span(range->offset, static_cast<std::int64_t>(range->old_bytes.size())) +
-                       " (" + DescribeError(e) + ")");
+      failed.push_back(Span(range.offset, static_cast<std::int64_t>(range.bytes.size())) + " (" +
+                       DescribeError(e) + ")");
     }
   }
   if (failed.size() < ranges.size()) {
@@ -542,7 +606,7 @@ class Journal {
 
   // Appends a record. With `flush`, it is on stable storage on return; on failure what it wrote
   // is zeroed again, as far as it can be.
-  void Append(const std::string& record, bool flush) {
+  void Append(std::string_view record, bool flush) {
     tail_ = {};
     const auto length = static_cast<std::int64_t>(record.size());
     try {
@@ -560,7 +624,7 @@ class Journal {
         // Room for the next records too, written (not just reserved) so that later appends
         // change no block map either.
         const std::int64_t grown = size_ + length + kGrowth;
-        std::string bytes = record;
+        std::string bytes(record);
         bytes.resize(static_cast<std::size_t>(grown - size_), '\0');
         file_->WriteAt(size_, bytes.data(), bytes.size());
         file_->Sync();
@@ -797,7 +861,7 @@ ArchiveWriter::ArchiveWriter(const std::string& gob_path, WriteOptions options)
            true);
     return;
   }
-  std::vector<const JournalRange*> changed;
+  std::vector<OldRange> changed;
   std::int64_t changed_bytes = 0;
   bool all_new = true;
   std::string current;
@@ -806,7 +870,7 @@ ArchiveWriter::ArchiveWriter(const std::string& gob_path, WriteOptions options)
     archive_->ReadExactAt(range.offset, current.data(), current.size());
     if (Checksum(current) != range.new_checksum) all_new = false;
     if (current != range.old_bytes) {
-      changed.push_back(&range);
+      changed.push_back({range.offset, range.old_bytes});
       changed_bytes += static_cast<std::int64_t>(range.old_bytes.size());
     }
   }
@@ -892,7 +956,7 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
       merged.push_back(span);
     }
   }
-  WriteRecord record;
+  WriteRecord record;  // its fields; the ranges go straight into the encoded record
   record.id = state.last_id + 1;
   record.undoes = state.undoes;
   record.time = static_cast<std::int64_t>(std::time(nullptr));
@@ -901,12 +965,12 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
   record.archive_path = gob_path_;
   record.command = options_.command;
   record.entry = options_.entry;
+  WriteRecordBuffer encoded(record, merged);
+  std::vector<OldRange> ranges;
   for (std::size_t i = 0; i < merged.size(); ++i) {
-    JournalRange range;
-    range.offset = merged[i].first;
-    range.old_bytes.resize(static_cast<std::size_t>(merged[i].second - merged[i].first));
-    archive_->ReadExactAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
-    record.ranges.push_back(std::move(range));
+    const std::string_view old_bytes = encoded.OldBytes(i);
+    archive_->ReadExactAt(merged[i].first, encoded.OldBytesPlace(i), old_bytes.size());
+    ranges.push_back({merged[i].first, old_bytes});
   }
   auto range_of = [&merged](std::int64_t offset) {
     return static_cast<std::size_t>(
@@ -921,7 +985,6 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
     if (!piece.bytes.empty()) in_range[range_of(piece.offset)].push_back(&piece);
   }
   for (std::size_t i = 0; i < merged.size(); ++i) {
-    JournalRange& range = record.ranges[i];
     std::vector<const WritePiece*> sorted = in_range[i];
     std::stable_sort(sorted.begin(), sorted.end(), [](const WritePiece* a, const WritePiece* b) {
       return a->offset < b->offset;
@@ -931,26 +994,26 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
       overlap |= sorted[k]->offset <
                  sorted[k - 1]->offset + static_cast<std::int64_t>(sorted[k - 1]->bytes.size());
     }
-    const std::string_view old_bytes = range.old_bytes;
+    const std::string_view old_bytes = ranges[i].bytes;
     if (overlap) {
       std::string new_bytes(old_bytes);
       for (const WritePiece* piece : in_range[i]) {
-        new_bytes.replace(static_cast<std::size_t>(piece->offset - range.offset),
+        new_bytes.replace(static_cast<std::size_t>(piece->offset - ranges[i].offset),
                           piece->bytes.size(), piece->bytes);
       }
-      range.new_checksum = Checksum(new_bytes);
+      encoded.SetNewChecksum(i, Checksum(new_bytes));
       continue;
     }
     // Merged ranges have no gaps, so the pieces cover the range end to end.
     Checksummer sum(old_bytes.size());
     for (const WritePiece* piece : sorted) sum.Add(piece->bytes);
-    range.new_checksum = sum.Result();
+    encoded.SetNewChecksum(i, sum.Result());
   }
 
-  const std::string encoded = EncodeWrite(record);
+  const std::string_view bytes = encoded.Finish();
   try {
-    journal.Trim(options_.limits, state.last_id, encoded.size());
-    journal.Append(encoded, true);
+    journal.Trim(options_.limits, state.last_id, bytes.size());
+    journal.Append(bytes, true);
   } catch (const Error& e) {
     throw Error(e.number() == kErrJournal ? kErrJournal : e.number(),
                 "Unable to record the undo journal '" + journal.path() +
@@ -969,9 +1032,9 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
     }
     archive_->Sync();
   } catch (const Error& failure) {
-    std::vector<const JournalRange*> restore;
+    std::vector<OldRange> restore;
     for (std::size_t i = 0; i < merged.size(); ++i) {
-      if (touched[i]) restore.push_back(&record.ranges[i]);
+      if (touched[i]) restore.push_back(ranges[i]);
     }
     const std::vector<std::string> failed = Restore(*archive_, restore);
     if (!failed.empty()) {
