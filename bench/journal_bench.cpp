@@ -128,6 +128,32 @@ void ImportPlain(benchmark::State& state) {
   }
 }
 
+// For context, as for the Save: the plain import plus a record of the regions' old bytes, framed
+// as in the journal, written in place into zero bytes a file already has and flushed first.
+void ImportTwoFlushes(benchmark::State& state) {
+  const JournalFixture& f = Shared();
+  const std::string images[2] = {Image(0), Image(1)};
+  constexpr std::size_t kRecordBytes = static_cast<std::size_t>(kPatchSize) + 85;
+  File room(SharedFixture().folder + "/import-room", File::Mode::OpenOrCreate);
+  const std::string zeros(2 * kRecordBytes, '\0');
+  room.WriteAt(0, zeros.data(), zeros.size());
+  room.Sync();
+  std::string record(kRecordBytes, '\0');
+  int turn = 0;
+  for (auto _ : state) {
+    File archive(f.archive, File::Mode::ReadWrite);
+    CheckArchiveHoldsRegions(archive);
+    const std::string old = ReadRegions(archive);
+    record.replace(0, old.size(), old);
+    room.WriteAt(static_cast<std::int64_t>(turn % 2 * kRecordBytes), record.data(), record.size());
+    room.SyncData();
+    ImportRegions(images[++turn % 2], archive);
+    archive.Sync();
+    archive.Close();
+  }
+  room.Close();
+}
+
 void ImportJournaled(benchmark::State& state) {
   const JournalFixture& f = Shared();
   const std::string images[2] = {Image(0), Image(1)};
@@ -148,6 +174,10 @@ BENCHMARK(SaveTwoFlushes)
     ->UseRealTime();
 BENCHMARK(ImportPlain)->Name("import/plain")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImportJournaled)->Name("import/journal")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImportTwoFlushes)
+    ->Name("import/two_flushes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace fenwold::bench

@@ -101,6 +101,8 @@ rows = [
     ("Save: the plain write plus one flushed record write vs the plain write", "save_1k/two_flushes", "save_1k/plain", time_ms, "ms", None),
     ("Save: journaled and locked vs the plain write plus one flushed record write", "save_1k/journal", "save_1k/two_flushes", time_ms, "ms", None),
     ("patch import: journaled and locked vs without", "import/journal", "import/plain", time_ms, "ms", 2.0),
+    ("import: the plain import plus one flushed record write vs the plain import", "import/two_flushes", "import/plain", time_ms, "ms", None),
+    ("import: journaled and locked vs the plain import plus one flushed record write", "import/journal", "import/two_flushes", time_ms, "ms", None),
     ("peak memory (VmHWM), 1M records, 8 MB entry", "peak_memory/editor", "peak_memory/floor", rss_mib, "MiB", 1.1),
     ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", None),
 ]
