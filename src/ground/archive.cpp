@@ -25,6 +25,15 @@ void CheckGOB(const std::string& gob_path) {
   }
 }
 
+OrdinaryOpening CheckGOBAndOpen(const std::string& gob_path) {
+  OrdinaryOpening archive;
+  if (gob_path.find_first_not_of(' ') != std::string::npos) {
+    archive = File::OpenIfOrdinary(gob_path);
+  }
+  if (!archive.ordinary) throw Error(kErrGobNotFound, kGobNotFoundText);
+  return archive;
+}
+
 void ReadBuffer::Grow(std::size_t bytes, std::size_t keep) {
   if (bytes <= capacity_) return;
   const std::size_t capacity = std::max(bytes, capacity_ + capacity_ / 2);

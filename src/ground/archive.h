@@ -18,6 +18,10 @@ inline constexpr const char* kGobNotFoundText = "Unable to locate fenwold_pc.gob
 // Raises kErrGobNotFound when the path, trimmed of spaces, is empty, or when the untrimmed path
 // names no ordinary file.
 void CheckGOB(const std::string& gob_path);
+// CheckGOB, and the archive that passes it opened for reading by the same look at it (where the
+// system allows: one opening instead of a directory lookup and an opening). An opening that
+// failed is kept for the reading to report (OrdinaryOpening::Take).
+OrdinaryOpening CheckGOBAndOpen(const std::string& gob_path);
 
 // The bytes from a 1-based position up to, not including, the first zero byte; an entry that
 // reaches the end of the archive ends there. Raises kErrBadRecordNumber for a position below 1.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "ground/error.h"
 #include "ground/file_internal.h"
@@ -95,6 +96,15 @@ ByteBlock ReadAllBytes(File& file) {
   block.data_ = std::move(data);
   block.size_ = have;
   return block;
+}
+
+File::File(std::string path, std::intptr_t handle) : path_(std::move(path)), fd_(handle) {
+  file_internal::CountOpened();
+}
+
+std::unique_ptr<File> OrdinaryOpening::Take() {
+  if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+  return std::move(file);
 }
 
 void File::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {

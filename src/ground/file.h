@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ std::optional<FileStamp> OrdinaryFileStamp(const std::string& path);
 // The wall-clock time in nanoseconds on the clock that file times are taken from.
 std::int64_t WallClockNs();
 
+struct OrdinaryOpening;
+
 class File {
  public:
   enum class Mode {
@@ -112,6 +115,9 @@ class File {
 
   File(const std::string& path, Mode mode);
   ~File();
+  // The existence test of IsOrdinaryFile and the opening for reading of the file that passes it,
+  // in one look at the file where the system allows (see OrdinaryOpening).
+  static OrdinaryOpening OpenIfOrdinary(const std::string& path);
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
@@ -145,8 +151,22 @@ class File {
 
  private:
   friend class FileContents;
+  File(std::string path, std::intptr_t handle);  // takes over a handle opened here
+
   std::string path_;
   std::intptr_t fd_ = -1;  // a descriptor on POSIX systems, a HANDLE on Windows
+};
+
+// What File::OpenIfOrdinary found. A file that passed the test but could not be opened keeps what
+// the opening raised (the fault hook's failure included) for the step that reads it, so that the
+// failure comes where an opening of its own would have met it, and the hook is asked once.
+struct OrdinaryOpening {
+  bool ordinary = false;       // the verdict of IsOrdinaryFile
+  std::unique_ptr<File> file;  // when ordinary and opened
+  std::exception_ptr failure;  // when ordinary and not opened
+
+  // The file opened, or what its opening raised.
+  std::unique_ptr<File> Take();
 };
 
 // Memory for large reads and the tables made from them. Where the system has them, a large block

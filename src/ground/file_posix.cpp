@@ -122,12 +122,29 @@ std::int64_t WallClockNs() {
 
 bool IsOrdinaryFile(const std::string& path) { return OrdinaryFileStamp(path).has_value(); }
 
-std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  // The name is what follows the last separator; a leading dot makes it hidden.
+namespace {
+
+// The name is what follows the last separator; a leading dot makes it hidden.
+bool HasVisibleName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (name >= path.size() || path[name] == '.') return std::nullopt;
+  return name < path.size() && path[name] != '.';
+}
+
+// The error an opening that failed with `error` raises, kept to be raised later.
+std::exception_ptr OpeningFailure(int error, const std::string& path) {
+  try {
+    ThrowSystemError(error, "opening", path);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
+  if (!HasVisibleName(path)) return std::nullopt;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return StampFrom(st);
@@ -201,6 +218,45 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   // Only a folder opened for reading gets this far; its first read says so, and that is
   // reported as the opening failure it is (saving every other opening a call).
   CountOpened();
+}
+
+OrdinaryOpening File::OpenIfOrdinary(const std::string& path) {
+  OrdinaryOpening found;
+  if (!HasVisibleName(path)) return found;
+  // Opened before it is known to be a regular file: without waiting, so that a FIFO cannot hold
+  // the opening, and never as the controlling terminal; anything but a regular file is closed
+  // again unread.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    found.ordinary = IsOrdinaryFile(path);  // the test alone, as if nothing had been opened
+    if (found.ordinary) found.failure = OpeningFailure(error, path);
+    return found;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return found;
+  }
+  found.ordinary = true;
+  // The reads then wait for the device as those of any opening do.
+  if (::fcntl(fd, F_SETFL, 0) != 0) {
+    found.failure = OpeningFailure(errno, path);
+    ::close(fd);
+    return found;
+  }
+  try {
+    CheckFault(FileOp::Open, path, "opening");
+  } catch (...) {
+    ::close(fd);
+    found.failure = std::current_exception();
+    return found;
+  }
+  found.file.reset(new File(path, fd));
+  return found;
 }
 
 File::~File() {

@@ -202,6 +202,19 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   CountOpened();
 }
 
+OrdinaryOpening File::OpenIfOrdinary(const std::string& path) {
+  // The attributes the test needs come from a directory lookup, before the file is opened.
+  OrdinaryOpening found;
+  found.ordinary = IsOrdinaryFile(path);
+  if (!found.ordinary) return found;
+  try {
+    found.file = std::make_unique<File>(path, Mode::Read);
+  } catch (...) {
+    found.failure = std::current_exception();
+  }
+  return found;
+}
+
 File::~File() {
   if (fd_ != -1) {
     ::CloseHandle(AsHandle(fd_));

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "ground/codepage.h"
 #include "ground/error.h"
@@ -48,9 +53,15 @@ class Archive : public ::testing::Test {
   FailNth fail_{FileOp::Open, 0};
 };
 
+// The check alone, and the check that also opens the archive for the reading that follows: the
+// same verdict on every path, and a file only for one that passes.
 TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
   test::MakeSparseFile(dir_.File(".hidden.gob"), 10);
   std::filesystem::create_directory(PathFromUtf8(dir_.File("folder.gob")));
+#ifndef _WIN32
+  // Opened to be looked at, a FIFO must neither hold the check nor pass it.
+  ASSERT_EQ(::mkfifo(dir_.File("fifo.gob").c_str(), 0600), 0);
+#endif
   const struct {
     std::string path;
     bool ok;
@@ -63,20 +74,41 @@ TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
       {dir_.File("missing.gob"), false},
       {" " + gob_, false},                  // untrimmed lookup
       {dir_.File("fenwold_*.gob"), false},  // no wildcard matching
+#ifndef _WIN32
+      {dir_.File("fifo.gob"), false},
+#endif
   };
   for (const auto& c : cases) {
     if (c.ok) {
       EXPECT_NO_THROW(CheckGOB(c.path)) << c.path;
+      const std::unique_ptr<File> archive = CheckGOBAndOpen(c.path).Take();
+      ASSERT_TRUE(archive) << c.path;
+      EXPECT_EQ(archive->Size(), 4096);
       continue;
     }
-    try {
-      CheckGOB(c.path);
-      ADD_FAILURE() << c.path;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.number(), kErrGobNotFound);
-      EXPECT_EQ(e.description(), "Unable to locate fenwold_pc.gob File");
+    for (const auto& check : {+[](const std::string& p) { CheckGOB(p); },
+                              +[](const std::string& p) { CheckGOBAndOpen(p); }}) {
+      try {
+        check(c.path);
+        ADD_FAILURE() << c.path;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.number(), kErrGobNotFound);
+        EXPECT_EQ(e.description(), "Unable to locate fenwold_pc.gob File");
+      }
     }
   }
+  // An archive that is there but cannot be opened passes the check; the reading is handed the
+  // opening's failure, and the fault hook has been asked once.
+  FailAt(FileOp::Open, 1);
+  OrdinaryOpening unopened = CheckGOBAndOpen(gob_);
+  EXPECT_FALSE(unopened.file);
+  try {
+    unopened.Take();
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find(gob_), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(fail_.seen, 1);
 }
 
 TEST_F(Archive, ReadEntryStopsAtTheFirstZeroOrTheEnd) {
