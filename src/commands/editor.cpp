@@ -38,17 +38,25 @@ std::string Editor::catalogue_path() const {
   return FindCatalogue(paths).value_or(paths.front());
 }
 
+const std::vector<std::string>& Editor::CataloguePaths() {
+  if (catalogue_paths_gob_ != gob_path_) {
+    catalogue_paths_ = CatalogueSearchPaths(program_folder_, gob_path_);
+    catalogue_paths_gob_ = gob_path_;
+  }
+  return catalogue_paths_;
+}
+
 Editor::LoadResult Editor::Load() {
   gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);
   status_.SetGOBText(gob_path_);
-  const std::string catalogue = catalogue_path();
-  if (!IsOrdinaryFile(catalogue)) {
+  const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
+  if (!catalogue) {
     messages_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
     return LoadResult::NoCatalogue;
   }
   try {
     // One reading gives the list its names and the selections their index.
-    list_.AddListItems(catalogue_.Load(catalogue));
+    list_.AddListItems(catalogue_.Load(*catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
     messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
@@ -90,12 +98,10 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
   return options;
 }
 
-void Editor::ReadEntryIntoView(std::int32_t position) {
-  std::string_view bytes;
-  {
-    File archive(gob_path_, File::Mode::Read);
-    bytes = ReadEntry(archive, position, entry_bytes_);
-  }
+void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
+  std::unique_ptr<File> archive = opened.Take();
+  const std::string_view bytes = ReadEntry(*archive, position, entry_bytes_);
+  archive.reset();
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;
   box_.SetEntryText(DecodeCp1252(bytes));
@@ -151,7 +157,10 @@ bool Editor::HasUnsavedEdits() const {
 }
 
 bool Editor::MayDropEdits(const std::string& action) {
-  if (!HasUnsavedEdits()) return true;
+  return !HasUnsavedEdits() || AskToDropEdits(action);
+}
+
+bool Editor::AskToDropEdits(const std::string& action) {
   const std::string question = entry_pos_
                                    ? "The changes to \"" + opened_name_ + "\" are not saved." +
                                          kCrLf + "Discard them and " + action + "?"
@@ -162,32 +171,37 @@ bool Editor::MayDropEdits(const std::string& action) {
 }
 
 void Editor::OnFileListClick() {
-  const std::string chosen = list_.ListText();
-  const std::string action = list_.ListIndex() == opened_index_ ? "read \"" + chosen + "\" again"
-                                                                : "open \"" + chosen + "\"";
-  if (!MayDropEdits(action)) {
-    list_.SetListIndex(opened_index_);
-    return;
+  std::string chosen = list_.ListText();
+  if (HasUnsavedEdits()) {
+    const std::string action = list_.ListIndex() == opened_index_ ? "read \"" + chosen + "\" again"
+                                                                  : "open \"" + chosen + "\"";
+    if (!AskToDropEdits(action)) {
+      list_.SetListIndex(opened_index_);
+      return;
+    }
   }
-  ViewSelectedEntry();
+  ViewSelectedEntry(std::move(chosen));
 }
 
 bool Editor::OnCloseRequest() { return MayDropEdits("close the editor"); }
 
-void Editor::ViewSelectedEntry() {
+void Editor::ViewSelectedEntry() { ViewSelectedEntry(list_.ListText()); }
+
+void Editor::ViewSelectedEntry(std::string name) {
   try {
     wait_cursor_.SetWaitCursor(true);
-    CheckGOB(gob_path_);
+    // The archive check opens the archive for the reading below where it can; a failure on the
+    // way closes it with every other file.
+    OrdinaryOpening archive = CheckGOBAndOpen(gob_path_);
     status_.SetSaveEnabled(true);
     // The look for the catalogue also gives its stamp, which tells the lookup whether the file
     // is still the one it read.
-    const std::vector<std::string> paths = CatalogueSearchPaths(program_folder_, gob_path_);
+    const std::vector<std::string>& paths = CataloguePaths();
     const std::optional<FoundCatalogue> catalogue = FindCatalogueWithStamp(paths);
-    std::string name = list_.ListText();
     const std::optional<std::int32_t> found =
         catalogue ? catalogue_.Find(catalogue->path, name, catalogue->stamp)
                   : catalogue_.Find(paths.front(), name);
-    ReadEntryIntoView(found ? *found : entry_pos_.value_or(0));
+    ReadEntryIntoView(found ? *found : entry_pos_.value_or(0), archive);
     if (found) {
       opened_name_ = std::move(name);
       opened_index_ = list_.ListIndex();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/common_dialog.h"
 #include "commands/view.h"
@@ -56,10 +57,17 @@ class Editor {
   std::string catalogue_path() const;  // "List.txt" in the search order of catalogue_search.h
 
  private:
-  void ViewSelectedEntry();  // the selection handler as designed
-  void ReadEntryIntoView(std::int32_t position);
+  // The selection handler as designed, for the list's selected name.
+  void ViewSelectedEntry();
+  void ViewSelectedEntry(std::string name);
+  // Reads the entry at `position` into the box through the archive check's opening.
+  void ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened);
+  // Where "List.txt" is looked for with the archive as it is now, made again only when the
+  // archive path changes.
+  const std::vector<std::string>& CataloguePaths();
   // Asks whether to drop unsaved edits and then do `action` ("close the editor"); true to go on.
   bool MayDropEdits(const std::string& action);
+  bool AskToDropEdits(const std::string& action);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
   // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
@@ -92,6 +100,8 @@ class Editor {
   std::optional<std::size_t> opened_size_;  // unset until an entry has been read
   std::string opened_name_;  // the open entry as the list names it, and its place there
   int opened_index_ = -1;
+  std::vector<std::string> catalogue_paths_;  // CataloguePaths() for the archive path below
+  std::optional<std::string> catalogue_paths_gob_;
 };
 
 }  // namespace fenwold

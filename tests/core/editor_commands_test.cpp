@@ -180,11 +180,13 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
     int index;
     std::string catalogue;  // empty: unchanged
     std::string gob;        // empty: unchanged
+    bool unopenable;        // the archive is there, but its next opening fails
     std::string description;
   } cases[] = {
-      {3, "", "", "Bad record number"},                      // position below 1
-      {1, "Video,101\r\nSound,x\r\n", "", "Type mismatch"},  // catalogue error
-      {1, "", "   ", "Unable to locate fenwold_pc.gob File"},
+      {3, "", "", false, "Bad record number"},  // position below 1
+      {1, "", "", true, "Device I/O error"},
+      {1, "Video,101\r\nSound,x\r\n", "", false, "Type mismatch"},  // catalogue error
+      {1, "", "   ", false, "Unable to locate fenwold_pc.gob File"},
   };
   for (const auto& c : cases) {
     if (!c.catalogue.empty()) WriteCatalogue(c.catalogue);
@@ -192,8 +194,20 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
       settings_.values["Fenwold/CfgEditor/GOB"] = c.gob;
       ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
     }
+    bool armed = c.unopenable;
+    SetFaultHook([&](FileOp op, const std::string& path) {
+      const bool fail = armed && op == FileOp::Open && path == gob_;
+      if (fail) armed = false;
+      return fail;
+    });
     Clear();
     Select(c.index);
+    SetFaultHook(nullptr);
+    if (c.unopenable) {
+      // It passed the archive check, so the steps up to the reading ran.
+      EXPECT_EQ(view_.log.at(1), "save enabled");
+      EXPECT_NE(view_.shown.at(0).text.find(gob_), std::string::npos) << view_.shown[0].text;
+    }
     ASSERT_EQ(view_.shown.size(), 1u) << c.description;
     EXPECT_EQ(view_.shown[0].text.rfind(kViewFailure + c.description, 0), 0u)
         << view_.shown[0].text;
