@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <utility>
 
 #include "ground/codepage.h"
 #include "ground/error.h"
@@ -363,18 +365,60 @@ std::uint32_t HashName(std::string_view name) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// ParsePosition, with a quick way for the common field of up to nine digits.
-std::int32_t QuickPosition(std::string_view text, int line, const std::string& file_name) {
+// The value of a position field: an optional sign and decimal digits within the 32-bit signed
+// range, or none. The common field of up to nine digits is read without from_chars.
+std::optional<std::int32_t> PositionValue(std::string_view text) {
   if (!text.empty() && text.size() <= 9) {
     std::uint32_t value = 0;
+    bool digits = true;
     for (const char c : text) {
       const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
-      if (digit > 9) return ParsePosition(text, line, file_name);
+      if (digit > 9) {
+        digits = false;
+        break;
+      }
       value = value * 10 + digit;
     }
-    return static_cast<std::int32_t>(value);
+    if (digits) return static_cast<std::int32_t>(value);
   }
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  std::int32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  const bool signed_twice = first != text.data() && first != last && *first == '-';
+  if (first == last || signed_twice || ec != std::errc() || ptr != last) return std::nullopt;
+  return value;
+}
+
+// ParsePosition with the quick way of PositionValue.
+std::int32_t QuickPosition(std::string_view text, int line, const std::string& file_name) {
+  if (const std::optional<std::int32_t> value = PositionValue(text)) return *value;
   return ParsePosition(text, line, file_name);
+}
+
+Error PositionError(std::string_view text, int line, const std::string& file_name) {
+  return Error(kErrTypeMismatch, "Type mismatch: the position \"" + ToUtf8(DecodeCp1252(text)) +
+                                     "\" in '" + file_name + "' at line " + std::to_string(line) +
+                                     " is not a whole number from -2147483648 to 2147483647");
+}
+
+std::string_view RecordsOf(const CatalogueData& data) {
+  std::string_view all = data.bytes.view();
+  if (data.utf8) all.remove_prefix(kUtf8Mark.size());
+  return all;
+}
+
+// The error of record k's position (0-based), naming the line the record starts on, which is
+// found by reading the records again: done only for an error.
+Error PositionErrorAt(const CatalogueData& data, std::size_t k, const std::string& file_name) {
+  CatalogueReader reader(RecordsOf(data), file_name);
+  CatalogueFields fields;
+  for (std::size_t i = 0; i <= k; ++i) {
+    reader.AtEnd();
+    fields = reader.NextFields();
+  }
+  return PositionError(fields.position, fields.line, file_name);
 }
 
 }  // namespace
@@ -558,18 +602,8 @@ std::int32_t ParsePosition(const CatalogueRecord& record, const std::string& fil
 }
 
 std::int32_t ParsePosition(std::string_view text, int line, const std::string& file_name) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  std::int32_t value = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  const bool signed_twice = first != text.data() && first != last && *first == '-';
-  if (first == last || signed_twice || ec != std::errc() || ptr != last) {
-    throw Error(kErrTypeMismatch, "Type mismatch: the position \"" + ToUtf8(DecodeCp1252(text)) +
-                                      "\" in '" + file_name + "' at line " + std::to_string(line) +
-                                      " is not a whole number from -2147483648 to 2147483647");
-  }
-  return value;
+  if (const std::optional<std::int32_t> value = PositionValue(text)) return *value;
+  throw PositionError(text, line, file_name);
 }
 
 std::string CatalogueNames::operator[](std::size_t i) const {
@@ -578,22 +612,19 @@ std::string CatalogueNames::operator[](std::size_t i) const {
 }
 
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
-                                              bool for_lookup, CatalogueIndex* index) {
+                                              bool for_lookup) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Error(kErrOutOfMemory,
                 "Out of memory: the catalogue '" + file_name + "' is larger than 4 GB");
   }
   auto data = std::make_shared<CatalogueData>();
   data->bytes = std::move(bytes);
-  std::string_view all = data->bytes.view();
-  if (all.starts_with(kUtf8Mark)) {
-    data->utf8 = true;
-    all.remove_prefix(kUtf8Mark.size());
-  }
+  data->utf8 = data->bytes.view().starts_with(kUtf8Mark);
+  const std::string_view all = RecordsOf(*data);
   // Every record takes at least two bytes, a separator and one more, so this many records is
   // enough for any file. Only the records' pages are ever touched.
   data->records.reserve(all.size() / 2 + 1);
-  if (index) index->Clear();
+  const char* const base = data->bytes.data();
   CatalogueReader reader(all, file_name);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
   std::size_t taken = 0;
@@ -606,26 +637,18 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
       }
       if (taken == plain && reader.AtEnd()) break;
       const CatalogueFields fields = taken < plain ? batch[taken++] : reader.NextFields();
-      CatalogueData::Record record{
-          static_cast<std::uint32_t>(fields.name.data() - data->bytes.data()),
-          static_cast<std::uint32_t>(fields.name.size()), 0, 0};
-      if (for_lookup) {
-        // Hashed while the name is in the processor's cache, for the index built next.
-        record.hash = HashName(fields.name);
-        if (!data->position_error) {
-          try {
-            record.position = QuickPosition(fields.position, fields.line, file_name);
-          } catch (const Error& error) {
-            data->position_error = error;
-          }
-        }
-      }
-      data->records.push_back(record);
-      if (index) index->Count(record.hash);
+      data->records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
+                               static_cast<std::uint32_t>(fields.name.size()),
+                               static_cast<std::uint32_t>(fields.position.data() - base),
+                               static_cast<std::uint32_t>(fields.position.size())});
     }
-    if (index) index->Build(*data);
   } catch (const Error&) {
-    if (data->position_error) throw *data->position_error;  // it came first in the file
+    if (for_lookup) {
+      for (std::size_t i = 0; i < data->records.size(); ++i) {
+        // It came first in the file.
+        if (!PositionValue(data->PositionField(i))) throw PositionErrorAt(*data, i, file_name);
+      }
+    }
     throw;
   }
   return data;
@@ -768,7 +791,23 @@ bool HoldsBytes(File& file, std::string_view expected, std::string& scratch) {
 
 CatalogueLookup::CatalogueLookup(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
 
+CatalogueLookup::~CatalogueLookup() {
+  if (builder_.joinable()) builder_.join();
+}
+
+void CatalogueLookup::AwaitIndex() {
+  if (!builder_.joinable()) return;
+  builder_.join();
+  if (build_failed_) {
+    // Nothing of that reading is kept: the lookup reads the file again and meets what it meets.
+    build_failed_ = false;
+    data_.reset();
+    index_.Clear();
+  }
+}
+
 CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
+  AwaitIndex();
   data_.reset();
   index_.Clear();
   path_ = catalogue_path;
@@ -777,28 +816,43 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   const FileStamp stamp = file.Stamp();
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
-  // Positions are read too, so that the selections find the index ready; a bad one is an error
-  // of the lookups, not of the list.
-  std::shared_ptr<CatalogueData> data =
-      ParseCatalogue(std::move(bytes), catalogue_path, true, &index_);
-  data_ = data;
+  const std::shared_ptr<const CatalogueData> data =
+      ParseCatalogue(std::move(bytes), catalogue_path, true);
   stamp_ = stamp;
   read_at_ns_ = before;
-  return CatalogueNames(std::move(data));
+  // The selections need the index, the list does not: it is built while the window is shown.
+  data_ = data;
+  try {
+    builder_ = std::thread([this, data, catalogue_path] {
+      try {
+        index_.Build(*data, catalogue_path);
+      } catch (...) {
+        build_failed_ = true;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: in line, and the reading counts only once its index is made.
+    data_.reset();
+    index_.Build(*data, catalogue_path);
+    data_ = data;
+  }
+  return CatalogueNames(data);
 }
 
 std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
                                                   const std::string& name,
                                                   const std::optional<FileStamp>& stamp) {
+  AwaitIndex();
   if (!data_ || catalogue_path != path_ || !StillAsRead(catalogue_path, stamp)) {
     Read(catalogue_path);
   }
-  if (data_->position_error) throw *data_->position_error;
+  if (index_.position_error()) throw *index_.position_error();
   const std::optional<std::string> wanted = NameBytesFor(name, data_->utf8);
   if (!wanted) return std::nullopt;
   const std::optional<std::uint32_t> record = index_.Find(*data_, *wanted);
   if (!record) return std::nullopt;
-  return data_->records[*record].position;
+  // Every position has been checked.
+  return PositionValue(data_->PositionField(*record));
 }
 
 bool CatalogueLookup::StillAsRead(const std::string& catalogue_path,
@@ -830,8 +884,9 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
   index_.Clear();
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
-  std::shared_ptr<CatalogueData> data =
-      ParseCatalogue(std::move(bytes), catalogue_path, true, &index_);
+  std::shared_ptr<const CatalogueData> data =
+      ParseCatalogue(std::move(bytes), catalogue_path, true);
+  index_.Build(*data, catalogue_path);
   path_ = catalogue_path;
   data_ = std::move(data);
   stamp_ = stamp;
@@ -841,22 +896,38 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
 void CatalogueIndex::Clear() {
   slots_.reset();
   size_ = 0;
-  counts_.fill(0);
   region_bits_ = 0;
+  position_error_.reset();
 }
 
-void CatalogueIndex::Build(const CatalogueData& data) {
+void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
+  Clear();
   const std::size_t records = data.records.size();
+  // Every position is checked and every name hashed in one pass over the records, in file order;
+  // the hashes are kept for the passes that follow, and counted by region.
+  const std::unique_ptr<std::uint32_t, LargeDeleter> hashes(static_cast<std::uint32_t*>(
+      AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint32_t))));
+  std::array<std::uint32_t, kRegions> counts{};
+  std::optional<std::size_t> bad_position;
+  for (std::size_t i = 0; i < records; ++i) {
+    if (!bad_position && !PositionValue(data.PositionField(i))) bad_position = i;
+    const std::uint32_t hash = HashName(data.NameBytes(i));
+    hashes.get()[i] = hash;
+    ++counts[hash >> (32 - kRegionBits)];
+  }
+  if (bad_position) position_error_ = PositionErrorAt(data, *bad_position, file_name);
+
   // At most two slots in three taken, overall and in the fullest region.
   std::size_t size = 16;
   while (size < records + records / 2 + 1) size *= 2;
-  region_bits_ = size >= kRegions * kLeastRegion ? kRegionBits : 0;
-  if (region_bits_ != 0) {
-    const std::uint32_t fullest = *std::max_element(counts_.begin(), counts_.end());
-    while (3 * std::size_t{fullest} > 2 * (size >> region_bits_)) size *= 2;
+  const int region_bits = size >= kRegions * kLeastRegion ? kRegionBits : 0;
+  if (region_bits != 0) {
+    const std::uint32_t fullest = *std::max_element(counts.begin(), counts.end());
+    while (3 * std::size_t{fullest} > 2 * (size >> region_bits)) size *= 2;
   }
   slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
   size_ = size;
+  region_bits_ = region_bits;
   std::uint64_t* const slots = slots_.get();
   const std::size_t region_size = size >> region_bits_;
   const auto enter = [&](std::uint64_t entry) {
@@ -876,34 +947,35 @@ void CatalogueIndex::Build(const CatalogueData& data) {
     }
   };
   const auto entry_of = [&](std::size_t i) {
-    return (std::uint64_t{data.records[i].hash} << 32) | (i + 1);
+    return (std::uint64_t{hashes.get()[i]} << 32) | (i + 1);
   };
   if (region_bits_ == 0) {
     std::fill(slots, slots + size, 0);
     for (std::size_t i = 0; i < records; ++i) enter(entry_of(i));
     return;
   }
-  // The entries put in order of their region, each region's in file order: every region's slots
-  // then take their entries while they are in the cache.
-  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> by_region(records);
+  // The entries are first put in their regions' own slots, in file order within each (a region
+  // holds at most two thirds of its slots in entries); then each region's entries are taken out
+  // into a small buffer, and the region is cleared and filled while it sits in the processor's
+  // cache.
   std::array<std::size_t, kRegions> next{};
-  for (std::size_t r = 1; r < kRegions; ++r) next[r] = next[r - 1] + counts_[r - 1];
+  for (std::size_t r = 0; r < kRegions; ++r) next[r] = r * region_size;
   for (std::size_t i = 0; i < records; ++i) {
-    by_region[next[RegionOf(data.records[i].hash)]++] = entry_of(i);
+    const std::uint64_t entry = entry_of(i);
+    slots[next[RegionOf(static_cast<std::uint32_t>(entry >> 32))]++] = entry;
   }
-  // Each region is cleared just before it is filled, so it is in the cache for both.
-  std::size_t entry = 0;
+  std::vector<std::uint64_t> region(*std::max_element(counts.begin(), counts.end()));
   for (std::size_t r = 0; r < kRegions; ++r) {
-    std::fill(slots + r * region_size, slots + (r + 1) * region_size, 0);
-    for (const std::size_t end = entry + counts_[r]; entry < end; ++entry) enter(by_region[entry]);
+    std::uint64_t* const first = slots + r * region_size;
+    std::copy(first, first + counts[r], region.begin());
+    std::fill(first, first + region_size, 0);
+    for (std::size_t e = 0; e < counts[r]; ++e) enter(region[e]);
   }
 }
 
 std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {
   return region_bits_ == 0 ? 0 : hash >> (32 - region_bits_);
 }
-
-void CatalogueIndex::Count(std::uint32_t hash) { ++counts_[hash >> (32 - kRegionBits)]; }
 
 std::size_t CatalogueIndex::Slot(const CatalogueData& data, std::string_view name,
                                  std::uint32_t hash) const {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ground/error.h"
@@ -84,22 +85,24 @@ std::int32_t ParsePosition(std::string_view position, int line, const std::strin
 // as UTF-8 with the mark skipped; any other is read in the code page.
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// The catalogue as read once: its bytes in one block, and each record as the place of its name in
-// them and its position. Shared by the list, which shows the names, and the lookup.
+// The catalogue as read once: its bytes in one block, and each record as the places of its name
+// and of its position field in them. Shared by the list, which shows the names, and the lookup.
 struct CatalogueData {
   struct Record {
     std::uint32_t name_offset;  // into bytes
     std::uint32_t name_size;
-    std::int32_t position;  // 0 for a position that is not a number (see position_error)
-    std::uint32_t hash;     // of the name, for the lookup's index
+    std::uint32_t position_offset;  // the position field as text, not yet checked
+    std::uint32_t position_size;
   };
   ByteBlock bytes;
   std::vector<Record, LargeAllocator<Record>> records;
-  bool utf8 = false;                    // the bytes began with kUtf8Mark
-  std::optional<Error> position_error;  // the first position that is not a 32-bit integer
+  bool utf8 = false;  // the bytes began with kUtf8Mark
 
   std::string_view NameBytes(std::size_t i) const {
     return std::string_view(bytes.data() + records[i].name_offset, records[i].name_size);
+  }
+  std::string_view PositionField(std::size_t i) const {
+    return std::string_view(bytes.data() + records[i].position_offset, records[i].position_size);
   }
 };
 
@@ -122,18 +125,20 @@ class CatalogueNames {
   std::shared_ptr<const CatalogueData> data_;
 };
 
-// Name -> the last record of that name, by open addressing. Each slot holds a name's hash in its
-// high half and 1 + the record's index in its low half; 0 is empty. Sized once for the records
-// read, at most two slots in three taken; it never grows.
+// What the lookups need of a catalogue beyond its records: every position checked, and name ->
+// the last record of that name, by open addressing. Each slot holds a name's hash in its high half
+// and 1 + the record's index in its low half; 0 is empty. Sized once for the records read, at most
+// two slots in three taken; it never grows.
 class CatalogueIndex {
  public:
   void Clear();
-  // Counts a record's hash while the catalogue is read, then builds the index once every
-  // record is known, sized for exactly that many.
-  void Count(std::uint32_t hash);
-  void Build(const CatalogueData& data);
+  // Checks every record's position and enters every name. Raises only for want of memory: the
+  // first position that is not a 32-bit integer is kept in position_error().
+  void Build(const CatalogueData& data, const std::string& file_name);
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
+  // The error of the first position that is not a 32-bit integer, as a scan of the file raises it.
+  const std::optional<Error>& position_error() const { return position_error_; }
 
  private:
   // A large table is cut into regions by the top bits of the hash, each small enough for the
@@ -147,18 +152,16 @@ class CatalogueIndex {
 
   std::unique_ptr<std::uint64_t, LargeDeleter> slots_;  // not cleared until filled
   std::size_t size_ = 0;
-  std::array<std::uint32_t, kRegions> counts_{};  // records per region, as read
-  int region_bits_ = 0;                           // 0: one region
+  int region_bits_ = 0;  // 0: one region
+  std::optional<Error> position_error_;
 };
 
-// Reads the records of catalogue bytes (a leading byte-order mark skipped). Raises the reader's
-// errors for a record that cannot be read; a position that is not a 32-bit integer is kept in
-// position_error instead, since the list fill does not look at positions.
-// `for_lookup` reads every position, as the lookup does, and of a bad position followed by an
-// unreadable record raises the first in file order, as a scan would.
-// With `index`, the records are entered into it once they have all been read.
+// Reads the records of catalogue bytes (a leading byte-order mark skipped); their positions are
+// left to CatalogueIndex::Build. Raises the reader's errors for a record that cannot be read.
+// `for_lookup`: of a bad position followed by an unreadable record, the position's error is
+// raised instead, as a scan that reads every position meets it first.
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
-                                              bool for_lookup, CatalogueIndex* index = nullptr);
+                                              bool for_lookup);
 
 // Every record's name in file order (the position is not looked at).
 CatalogueNames ReadCatalogueNames(const std::string& catalogue_path);
@@ -201,13 +204,21 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
 // within the same clock tick without changing its stamp, so its content is compared with the
 // bytes read before, until the stamp is old enough to be trusted (as git treats "racily clean"
 // index entries).
+//
+// The start-up reading hands the index to a thread of its own, which builds it from the same
+// bytes while the window is made and shown; every lookup first waits until it is done. A bad
+// position is an error of every lookup, as ever; should the index find no memory, the lookup
+// reads the file again as if nothing had been read.
 class CatalogueLookup {
  public:
   // The clock gives the wall-clock time in nanoseconds; tests may move it.
   explicit CatalogueLookup(std::function<std::int64_t()> clock = WallClockNs);
+  ~CatalogueLookup();
+  CatalogueLookup(const CatalogueLookup&) = delete;
+  CatalogueLookup& operator=(const CatalogueLookup&) = delete;
 
   // The start-up reading: the names for the list. Raises the reader's errors (not those of
-  // positions, which the list does not look at).
+  // positions, which the list does not look at, unless one comes before an unreadable record).
   CatalogueNames Load(const std::string& catalogue_path);
   // `stamp`, when given, is the file's stamp taken just before by the caller (who looked for the
   // file anyway), so that the lookup need not take it again.
@@ -221,6 +232,9 @@ class CatalogueLookup {
  private:
   void Read(const std::string& catalogue_path);
   bool StillAsRead(const std::string& catalogue_path, const std::optional<FileStamp>& stamp);
+  // Waits for the index of the start-up reading; drops the reading when the index could not be
+  // made.
+  void AwaitIndex();
 
   std::function<std::int64_t()> clock_;
   std::string path_;
@@ -229,6 +243,10 @@ class CatalogueLookup {
   std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
   CatalogueIndex index_;                       // of data_
   std::string scratch_;                        // one block of a reading compared with data_
+  // While it runs, the builder alone touches index_ and build_failed_, and data_ is read only;
+  // joining it hands them back.
+  std::thread builder_;
+  bool build_failed_ = false;
 };
 
 }  // namespace fenwold

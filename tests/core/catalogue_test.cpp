@@ -125,6 +125,58 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
+// The start-up reading leaves the positions to the index, built on a thread of its own: whatever
+// the order of a bad position and an unreadable record, the start-up and the lookups after it
+// fail with the error, and the line, that a scan of the file meets first, and the list fails only
+// on a record it cannot read. Large catalogues put the faults among many records and line breaks.
+TEST_F(Catalogue, AStartUpReadingFailsWhereAScanFails) {
+  std::string many;
+  for (int i = 0; i < 40000; ++i) {
+    many += (i % 7 == 0 ? "\"quoted,\r\nname" : "n") + std::to_string(i) +
+            (i % 7 == 0 ? "\"," : ",") + std::to_string(i + 1) + "\r\n";
+  }
+  const struct {
+    std::string bytes;
+    bool list_fails;  // a record cannot be read
+  } cases[] = {
+      {"a,1\r\nb,x\r\nlonely", true},  // a bad position before an unreadable record
+      {"a,1\r\nlonely\r\nb,x\r\n", true},
+      {"a\r\n\r\nx\r\nb,2\r\n", false},  // the position two lines below its name
+      {"\"q\r\nr\",1\r\n\"s\"t,2\r\n", true},
+      {many + "bad,1.5\r\n" + many + "lonely", true},
+      {many + "lonely\r\nbad,1.5\r\n", true},
+      {many + "last,7\r\n" + many + "bad,99999999999\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    Write(c.bytes);
+    std::string scanned;
+    try {
+      FindEntryPos(path_, "last");
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      scanned = e.description();
+    }
+    std::string loaded;
+    CatalogueLookup lookup;
+    try {
+      lookup.Load(path_);
+      lookup.Find(path_, "last");
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      loaded = e.description();
+    }
+    EXPECT_EQ(loaded, scanned);
+    bool list_failed = false;
+    try {
+      FillFileList(path_);
+    } catch (const Error&) {
+      list_failed = true;
+    }
+    EXPECT_EQ(list_failed, c.list_fails);
+  }
+}
+
 TEST_F(Catalogue, RepeatedLookupsSeeEveryChangeOfTheFile) {
   CatalogueLookup lookup;
   Write("a,1\r\nb,2\r\n");
