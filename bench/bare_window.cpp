@@ -23,8 +23,10 @@ static void InitPictures() { Q_INIT_RESOURCE(form1); }
 namespace fenwold::bench {
 
 // Form1's opening size and places, in pixels, and its looks: the window's font and icon, the
-// button pictures, the font of the "..." button.
-BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
+// text box's scroll bars, the buttons' captions and pictures, the font of the "..." button. What
+// the designed start shows is shown too: the archive path, the text selected in the box that has
+// the focus, Save disabled.
+BareWindow::BareWindow(const CatalogueNames& names, const QString& text, const QString& gob_path) {
   InitPictures();
   resize(532, 422);
   setWindowIcon(QIcon(QStringLiteral(":/form1/ball.xpm")));
@@ -35,7 +37,11 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
 
   text_box_ = new QPlainTextEdit(this);
   text_box_->setGeometry(3, 73, 529, 316);
+  text_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  text_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_box_->setPlainText(text);
+  text_box_->selectAll();
+  text_box_->setFocus(Qt::OtherFocusReason);
 
   (new QLabel(QStringLiteral("List :"), this))->setGeometry(8, 16, 25, 17);
   list_ = new QComboBox(this);
@@ -47,22 +53,26 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text) {
   list_->setCurrentIndex(-1);
 
   const int button_left[] = {280, 328, 368, 424, 472};
+  const char* const captions[] = {"&Save", "&Copy", "&Paste", "&Import Patch", "&Export Patch"};
   const char* const pictures[] = {":/form1/save.xpm", ":/form1/copy.xpm", ":/form1/paste.xpm",
                                   nullptr, nullptr};
   for (std::size_t i = 0; i < std::size(button_left); ++i) {
-    auto* button = new QPushButton(QStringLiteral("Button"), this);
+    auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
     button->setGeometry(button_left[i], 8, 41, 33);
     if (pictures[i]) button->setIcon(QPixmap(QString::fromLatin1(pictures[i])));
+    if (i == 0) button->setEnabled(false);
   }
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
   frame->setGeometry(3, 387, 441, 33);
-  (new QPushButton(QStringLiteral("About"), this))->setGeometry(451, 392, 57, 25);
+  (new QPushButton(QStringLiteral("&About"), this))->setGeometry(451, 392, 57, 25);
 
   (new QLabel(QStringLiteral("GOB"), this))->setGeometry(0, 48, 25, 17);
   auto* path = new QLineEdit(this);
   path->setReadOnly(true);
   path->setGeometry(32, 48, 457, 19);
+  path->setText(gob_path);
+  path->setCursorPosition(0);
   auto* choose = new QPushButton(QStringLiteral("..."), this);
   QFont choose_font(QStringLiteral("Arial Black"));
   choose_font.setPointSizeF(11.25);

@@ -1,6 +1,6 @@
 // The toolkit's floor for the editor window: a plain QWidget with as many child widgets of the
 // same kinds as Form1 (a text box, a list, a line edit, four labels, seven push buttons and a
-// frame) at about the same places, with no behaviour behind them.
+// frame) at about the same places and with the same looks, with no behaviour behind them.
 #pragma once
 
 #include <QStringList>
@@ -21,8 +21,9 @@ namespace fenwold::bench {
 
 class BareWindow : public QWidget {
  public:
-  // The list shows `names` through the editor's own list model; the text box holds `text`.
-  BareWindow(const CatalogueNames& names, const QString& text);
+  // The list shows `names` through the editor's own list model; the text box holds `text`, the
+  // locked line the archive path.
+  BareWindow(const CatalogueNames& names, const QString& text, const QString& gob_path = {});
 
   QPlainTextEdit* text_box() const { return text_box_; }
   QComboBox* list() const { return list_; }

@@ -50,14 +50,17 @@ void StartupEditor(benchmark::State& state) {
   }
 }
 
-// The floor reads and parses List.txt for the names, as the list needs them, and shows them
-// through the same model; it reads no positions and builds no index.
+// The floor reads the archive path from the same settings store and shows it, reads and parses
+// List.txt for the names, as the list needs them, and shows them through the same model; it
+// reads no positions and builds no index.
 void StartupBareWindow(benchmark::State& state) {
   const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+  test::MemorySettings settings(fixture.archive);
   const QString warning = EntryTextEdit::toDisplay(DecodeCp1252(kStartupWarning));
   for (auto _ : state) {
-    std::unique_ptr<QWidget> window =
-        std::make_unique<BareWindow>(ReadNamesForTheList(fixture.catalogue), warning);
+    const std::string gob = settings.Read(kSettingsApp, kSettingsSection, kSettingsKey);
+    std::unique_ptr<QWidget> window = std::make_unique<BareWindow>(
+        ReadNamesForTheList(fixture.catalogue), warning, QString::fromStdString(gob));
     ShowAndLayOut(*window);
     state.PauseTiming();
     if (static_cast<BareWindow*>(window.get())->list()->count() != fixture.records) {
