@@ -15,7 +15,9 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "ground/codepage.h"
 #include "ground/error.h"
@@ -900,29 +902,78 @@ void CatalogueIndex::Clear() {
   position_error_.reset();
 }
 
+namespace {
+
+// Runs work(part) for every part in [0, parts), each on a thread of its own but the last, which
+// runs on this one; a part that finds no thread to be had runs here too. `work` raises nothing.
+template <class Work>
+void RunInParts(std::size_t parts, const Work& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  for (std::size_t part = 0; part + 1 < parts; ++part) {
+    try {
+      threads.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      work(part);
+    }
+  }
+  work(parts - 1);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// How many parts the index of that many records is made in: one for a small catalogue, where a
+// thread would cost more than it saves, and a few for a large one, whose passes over the records
+// and the table are bound by the memory's speed rather than by one processor's.
+std::size_t PartsFor(std::size_t records) {
+  constexpr std::size_t kLeastPart = 1 << 16;
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(records / kLeastPart, 1, std::min(kMostParts, processors));
+}
+
+}  // namespace
+
 void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
   Clear();
   const std::size_t records = data.records.size();
-  // Every position is checked and every name hashed in one pass over the records, in file order;
-  // the hashes are kept for the passes that follow, and counted by region.
+  const std::size_t parts = PartsFor(records);
+  const auto first_of = [&](std::size_t part) { return records * part / parts; };
+  // Every position is checked and every name hashed in one pass over the records, each part's in
+  // file order; the hashes are kept for the passes that follow, and counted by region.
   const std::unique_ptr<std::uint32_t, LargeDeleter> hashes(static_cast<std::uint32_t*>(
       AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint32_t))));
+  std::vector<std::array<std::uint32_t, kRegions>> part_counts(parts);
+  std::vector<std::optional<std::size_t>> part_bad(parts);
+  RunInParts(parts, [&](std::size_t part) {
+    std::array<std::uint32_t, kRegions>& counts = part_counts[part];
+    counts.fill(0);
+    std::optional<std::size_t> bad;
+    std::uint32_t* const hash_of = hashes.get();
+    for (std::size_t i = first_of(part), end = first_of(part + 1); i < end; ++i) {
+      if (!bad && !PositionValue(data.PositionField(i))) bad = i;
+      const std::uint32_t hash = HashName(data.NameBytes(i));
+      hash_of[i] = hash;
+      ++counts[hash >> (32 - kRegionBits)];
+    }
+    part_bad[part] = bad;
+  });
   std::array<std::uint32_t, kRegions> counts{};
-  std::optional<std::size_t> bad_position;
-  for (std::size_t i = 0; i < records; ++i) {
-    if (!bad_position && !PositionValue(data.PositionField(i))) bad_position = i;
-    const std::uint32_t hash = HashName(data.NameBytes(i));
-    hashes.get()[i] = hash;
-    ++counts[hash >> (32 - kRegionBits)];
+  for (const auto& part : part_counts) {
+    for (std::size_t r = 0; r < kRegions; ++r) counts[r] += part[r];
   }
-  if (bad_position) position_error_ = PositionErrorAt(data, *bad_position, file_name);
+  for (const std::optional<std::size_t>& bad : part_bad) {
+    if (bad) {
+      position_error_ = PositionErrorAt(data, *bad, file_name);  // the first in the file
+      break;
+    }
+  }
 
   // At most two slots in three taken, overall and in the fullest region.
   std::size_t size = 16;
   while (size < records + records / 2 + 1) size *= 2;
   const int region_bits = size >= kRegions * kLeastRegion ? kRegionBits : 0;
+  const std::uint32_t fullest = *std::max_element(counts.begin(), counts.end());
   if (region_bits != 0) {
-    const std::uint32_t fullest = *std::max_element(counts.begin(), counts.end());
     while (3 * std::size_t{fullest} > 2 * (size >> region_bits)) size *= 2;
   }
   slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
@@ -955,22 +1006,36 @@ void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_na
     return;
   }
   // The entries are first put in their regions' own slots, in file order within each (a region
-  // holds at most two thirds of its slots in entries); then each region's entries are taken out
-  // into a small buffer, and the region is cleared and filled while it sits in the processor's
-  // cache.
-  std::array<std::size_t, kRegions> next{};
-  for (std::size_t r = 0; r < kRegions; ++r) next[r] = r * region_size;
-  for (std::size_t i = 0; i < records; ++i) {
-    const std::uint64_t entry = entry_of(i);
-    slots[next[RegionOf(static_cast<std::uint32_t>(entry >> 32))]++] = entry;
-  }
-  std::vector<std::uint64_t> region(*std::max_element(counts.begin(), counts.end()));
+  // holds at most two thirds of its slots in entries): each part's after those of the parts
+  // before it. Then each region's entries are taken out into a small buffer, and the region is
+  // cleared and filled while it sits in the processor's cache; the parts take the regions in
+  // shares.
+  std::vector<std::array<std::size_t, kRegions>> part_next(parts);
   for (std::size_t r = 0; r < kRegions; ++r) {
-    std::uint64_t* const first = slots + r * region_size;
-    std::copy(first, first + counts[r], region.begin());
-    std::fill(first, first + region_size, 0);
-    for (std::size_t e = 0; e < counts[r]; ++e) enter(region[e]);
+    std::size_t next = r * region_size;
+    for (std::size_t part = 0; part < parts; ++part) {
+      part_next[part][r] = next;
+      next += part_counts[part][r];
+    }
   }
+  std::vector<std::vector<std::uint64_t>> buffers(parts, std::vector<std::uint64_t>(fullest));
+  RunInParts(parts, [&](std::size_t part) {
+    std::array<std::size_t, kRegions>& next = part_next[part];
+    for (std::size_t i = first_of(part), end = first_of(part + 1); i < end; ++i) {
+      const std::uint64_t entry = entry_of(i);
+      slots[next[RegionOf(static_cast<std::uint32_t>(entry >> 32))]++] = entry;
+    }
+  });
+  RunInParts(parts, [&](std::size_t part) {
+    std::vector<std::uint64_t>& region = buffers[part];
+    for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
+         ++r) {
+      std::uint64_t* const first = slots + r * region_size;
+      std::copy(first, first + counts[r], region.begin());
+      std::fill(first, first + region_size, 0);
+      for (std::size_t e = 0; e < counts[r]; ++e) enter(region[e]);
+    }
+  });
 }
 
 std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {

@@ -131,7 +131,7 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
 // on a record it cannot read. Large catalogues put the faults among many records and line breaks.
 TEST_F(Catalogue, AStartUpReadingFailsWhereAScanFails) {
   std::string many;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     many += (i % 7 == 0 ? "\"quoted,\r\nname" : "n") + std::to_string(i) +
             (i % 7 == 0 ? "\"," : ",") + std::to_string(i + 1) + "\r\n";
   }
@@ -146,6 +146,7 @@ TEST_F(Catalogue, AStartUpReadingFailsWhereAScanFails) {
       {many + "bad,1.5\r\n" + many + "lonely", true},
       {many + "lonely\r\nbad,1.5\r\n", true},
       {many + "last,7\r\n" + many + "bad,99999999999\r\n", false},
+      {many + "bad,1.5\r\n" + many + "worse,x\r\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 40));
@@ -336,10 +337,10 @@ TEST_F(Catalogue, LookupsTrustAnOldStampAndCompareARecentOne) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-// The index built at start-up, small (one table) and large (cut into regions): duplicates, an
-// empty name, a very long one, names that share a slot.
+// The index built at start-up, small (one table), large (cut into regions) and larger (made in
+// parts): duplicates, an empty name, a very long one, names that share a slot.
 TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
-  for (const int records : {5000, 30000}) {
+  for (const int records : {5000, 30000, 300000}) {
     SCOPED_TRACE(records);
     const int distinct = records * 2 / 3;
     std::string bytes = std::string(70000, 'L') + ",11\r\n";
