@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -613,8 +615,10 @@ std::string CatalogueNames::operator[](std::size_t i) const {
   return utf8() ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
 
-std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
-                                              bool for_lookup) {
+namespace {
+
+// The catalogue of these bytes with no record read yet, room made for every record it can hold.
+std::shared_ptr<CatalogueData> NewCatalogue(ByteBlock bytes, const std::string& file_name) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Error(kErrOutOfMemory,
                 "Out of memory: the catalogue '" + file_name + "' is larger than 4 GB");
@@ -622,12 +626,22 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
   auto data = std::make_shared<CatalogueData>();
   data->bytes = std::move(bytes);
   data->utf8 = data->bytes.view().starts_with(kUtf8Mark);
-  const std::string_view all = RecordsOf(*data);
   // Every record takes at least two bytes, a separator and one more, so this many records is
-  // enough for any file. Only the records' pages are ever touched.
-  data->records.reserve(all.size() / 2 + 1);
-  const char* const base = data->bytes.data();
-  CatalogueReader reader(all, file_name);
+  // enough for any file: the records never move once read. Only their pages are ever touched.
+  data->records.reserve(RecordsOf(*data).size() / 2 + 1);
+  return data;
+}
+
+// How many records the start-up reading reads between two words to the index builder.
+constexpr std::size_t kStretch = 1 << 14;
+
+// ParseCatalogue's reading of the records into `data` (made by NewCatalogue); reached(count) is
+// called after every kStretch records.
+template <class Reached>
+void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_lookup,
+                 const Reached& reached) {
+  const char* const base = data.bytes.data();
+  CatalogueReader reader(RecordsOf(data), file_name);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
   std::size_t taken = 0;
   std::size_t plain = 0;
@@ -639,20 +653,73 @@ std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string
       }
       if (taken == plain && reader.AtEnd()) break;
       const CatalogueFields fields = taken < plain ? batch[taken++] : reader.NextFields();
-      data->records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
-                               static_cast<std::uint32_t>(fields.name.size()),
-                               static_cast<std::uint32_t>(fields.position.data() - base),
-                               static_cast<std::uint32_t>(fields.position.size())});
+      data.records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
+                              static_cast<std::uint32_t>(fields.name.size()),
+                              static_cast<std::uint32_t>(fields.position.data() - base),
+                              static_cast<std::uint32_t>(fields.position.size())});
+      if (data.records.size() % kStretch == 0) reached(data.records.size());
     }
   } catch (const Error&) {
     if (for_lookup) {
-      for (std::size_t i = 0; i < data->records.size(); ++i) {
+      for (std::size_t i = 0; i < data.records.size(); ++i) {
         // It came first in the file.
-        if (!PositionValue(data->PositionField(i))) throw PositionErrorAt(*data, i, file_name);
+        if (!PositionValue(data.PositionField(i))) throw PositionErrorAt(data, i, file_name);
       }
     }
     throw;
   }
+}
+
+// The start-up reading's records as they are read, for the index builder on its own thread.
+// Records below `ready` are written and stay as they are.
+class RecordFeed {
+ public:
+  explicit RecordFeed(const CatalogueData& data)
+      : bytes_(data.bytes.data()), records_(data.records.data()) {}
+
+  const char* bytes() const { return bytes_; }
+  const CatalogueData::Record* records() const { return records_; }
+
+  void Reached(std::size_t count) { Tell(count, false, false); }
+  void Ended(std::size_t count) { Tell(count, true, false); }
+  void Abandon() { Tell(0, true, true); }
+
+  // Waits until there are records beyond `taken` or none will come; false when the reading
+  // failed. `ready` is then how many there are, `ended` whether that is all.
+  bool Wait(std::size_t taken, std::size_t& ready, bool& ended) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    more_.wait(lock, [&] { return ended_ || ready_ > taken; });
+    ready = ready_;
+    ended = ended_;
+    return !abandoned_;
+  }
+
+ private:
+  void Tell(std::size_t count, bool ended, bool abandoned) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ready_ = count;
+      ended_ = ended;
+      abandoned_ = abandoned;
+    }
+    more_.notify_one();
+  }
+
+  const char* const bytes_;
+  const CatalogueData::Record* const records_;
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::size_t ready_ = 0;
+  bool ended_ = false;
+  bool abandoned_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
+                                              bool for_lookup) {
+  std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), file_name);
+  ReadRecords(*data, file_name, for_lookup, [](std::size_t) {});
   return data;
 }
 
@@ -818,26 +885,53 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   const FileStamp stamp = file.Stamp();
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
-  const std::shared_ptr<const CatalogueData> data =
-      ParseCatalogue(std::move(bytes), catalogue_path, true);
-  stamp_ = stamp;
-  read_at_ns_ = before;
-  // The selections need the index, the list does not: it is built while the window is shown.
-  data_ = data;
+  const std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), catalogue_path);
+  // The selections need the index, the list does not: a thread of its own takes the records as
+  // they are read, while they are still in the processor's cache, and makes the index from them
+  // while the window is shown.
+  const auto feed = std::make_shared<RecordFeed>(*data);
+  bool builder = true;
   try {
-    builder_ = std::thread([this, data, catalogue_path] {
+    builder_ = std::thread([this, feed, finished = std::shared_ptr<const CatalogueData>(data),
+                            catalogue_path] {
       try {
-        index_.Build(*data, catalogue_path);
+        index_.Begin();
+        std::size_t taken = 0;
+        for (bool ended = false; !ended;) {
+          std::size_t ready = 0;
+          if (!feed->Wait(taken, ready, ended)) return;
+          index_.Add(feed->bytes(), feed->records(), taken, ready);
+          taken = ready;
+        }
+        index_.Finish(*finished, catalogue_path);
       } catch (...) {
         build_failed_ = true;
       }
     });
   } catch (const std::system_error&) {
-    // No thread to be had: in line, and the reading counts only once its index is made.
-    data_.reset();
-    index_.Build(*data, catalogue_path);
-    data_ = data;
+    builder = false;
   }
+  try {
+    ReadRecords(*data, catalogue_path, true, [&](std::size_t count) {
+      if (builder) feed->Reached(count);
+    });
+  } catch (...) {
+    if (builder) {
+      feed->Abandon();
+      builder_.join();
+      build_failed_ = false;
+      index_.Clear();
+    }
+    throw;
+  }
+  if (builder) {
+    feed->Ended(data->records.size());
+  } else {
+    index_.Build(*data, catalogue_path);  // no thread to be had: in line
+  }
+  data_ = data;
+  stamp_ = stamp;
+  read_at_ns_ = before;
   return CatalogueNames(data);
 }
 
@@ -900,6 +994,9 @@ void CatalogueIndex::Clear() {
   size_ = 0;
   region_bits_ = 0;
   position_error_.reset();
+  buckets_ = {};
+  added_ = 0;
+  bad_position_.reset();
 }
 
 namespace {
@@ -934,47 +1031,42 @@ std::size_t PartsFor(std::size_t records) {
 }  // namespace
 
 void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
-  Clear();
-  const std::size_t records = data.records.size();
-  const std::size_t parts = PartsFor(records);
-  const auto first_of = [&](std::size_t part) { return records * part / parts; };
-  // Every position is checked and every name hashed in one pass over the records, each part's in
-  // file order; the hashes are kept for the passes that follow, and counted by region.
-  const std::unique_ptr<std::uint32_t, LargeDeleter> hashes(static_cast<std::uint32_t*>(
-      AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint32_t))));
-  std::vector<std::array<std::uint32_t, kRegions>> part_counts(parts);
-  std::vector<std::optional<std::size_t>> part_bad(parts);
-  RunInParts(parts, [&](std::size_t part) {
-    std::array<std::uint32_t, kRegions>& counts = part_counts[part];
-    counts.fill(0);
-    std::optional<std::size_t> bad;
-    std::uint32_t* const hash_of = hashes.get();
-    for (std::size_t i = first_of(part), end = first_of(part + 1); i < end; ++i) {
-      if (!bad && !PositionValue(data.PositionField(i))) bad = i;
-      const std::uint32_t hash = HashName(data.NameBytes(i));
-      hash_of[i] = hash;
-      ++counts[hash >> (32 - kRegionBits)];
-    }
-    part_bad[part] = bad;
-  });
-  std::array<std::uint32_t, kRegions> counts{};
-  for (const auto& part : part_counts) {
-    for (std::size_t r = 0; r < kRegions; ++r) counts[r] += part[r];
-  }
-  for (const std::optional<std::size_t>& bad : part_bad) {
-    if (bad) {
-      position_error_ = PositionErrorAt(data, *bad, file_name);  // the first in the file
-      break;
-    }
-  }
+  Begin();
+  Add(data.bytes.data(), data.records.data(), 0, data.records.size());
+  Finish(data, file_name);
+}
 
+void CatalogueIndex::Begin() {
+  Clear();
+  buckets_.resize(kRegions);
+}
+
+void CatalogueIndex::Add(const char* bytes, const CatalogueData::Record* records, std::size_t from,
+                         std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    const CatalogueData::Record& record = records[i];
+    if (!bad_position_ &&
+        !PositionValue(std::string_view(bytes + record.position_offset, record.position_size))) {
+      bad_position_ = i;
+    }
+    const std::uint32_t hash =
+        HashName(std::string_view(bytes + record.name_offset, record.name_size));
+    buckets_[hash >> (32 - kRegionBits)].push_back((std::uint64_t{hash} << 32) | (i + 1));
+  }
+  added_ = to;
+}
+
+void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_name) {
+  if (bad_position_) position_error_ = PositionErrorAt(data, *bad_position_, file_name);
+  const std::size_t records = added_;
   // At most two slots in three taken, overall and in the fullest region.
   std::size_t size = 16;
   while (size < records + records / 2 + 1) size *= 2;
   const int region_bits = size >= kRegions * kLeastRegion ? kRegionBits : 0;
-  const std::uint32_t fullest = *std::max_element(counts.begin(), counts.end());
+  std::size_t fullest = 0;
+  for (const auto& bucket : buckets_) fullest = std::max(fullest, bucket.size());
   if (region_bits != 0) {
-    while (3 * std::size_t{fullest} > 2 * (size >> region_bits)) size *= 2;
+    while (3 * fullest > 2 * (size >> region_bits)) size *= 2;
   }
   slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
   size_ = size;
@@ -997,45 +1089,27 @@ void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_na
       }
     }
   };
-  const auto entry_of = [&](std::size_t i) {
-    return (std::uint64_t{hashes.get()[i]} << 32) | (i + 1);
-  };
+  // Each bucket holds the entries of one region in file order, so the records of one name come
+  // in file order whichever way the buckets are taken.
   if (region_bits_ == 0) {
     std::fill(slots, slots + size, 0);
-    for (std::size_t i = 0; i < records; ++i) enter(entry_of(i));
-    return;
+    for (const auto& bucket : buckets_) {
+      for (const std::uint64_t entry : bucket) enter(entry);
+    }
+  } else {
+    // Each region is cleared and filled while it sits in the processor's cache; the parts take
+    // the regions in shares.
+    const std::size_t parts = PartsFor(records);
+    RunInParts(parts, [&](std::size_t part) {
+      for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
+           ++r) {
+        std::fill(slots + r * region_size, slots + (r + 1) * region_size, 0);
+        for (const std::uint64_t entry : buckets_[r]) enter(entry);
+      }
+    });
   }
-  // The entries are first put in their regions' own slots, in file order within each (a region
-  // holds at most two thirds of its slots in entries): each part's after those of the parts
-  // before it. Then each region's entries are taken out into a small buffer, and the region is
-  // cleared and filled while it sits in the processor's cache; the parts take the regions in
-  // shares.
-  std::vector<std::array<std::size_t, kRegions>> part_next(parts);
-  for (std::size_t r = 0; r < kRegions; ++r) {
-    std::size_t next = r * region_size;
-    for (std::size_t part = 0; part < parts; ++part) {
-      part_next[part][r] = next;
-      next += part_counts[part][r];
-    }
-  }
-  std::vector<std::vector<std::uint64_t>> buffers(parts, std::vector<std::uint64_t>(fullest));
-  RunInParts(parts, [&](std::size_t part) {
-    std::array<std::size_t, kRegions>& next = part_next[part];
-    for (std::size_t i = first_of(part), end = first_of(part + 1); i < end; ++i) {
-      const std::uint64_t entry = entry_of(i);
-      slots[next[RegionOf(static_cast<std::uint32_t>(entry >> 32))]++] = entry;
-    }
-  });
-  RunInParts(parts, [&](std::size_t part) {
-    std::vector<std::uint64_t>& region = buffers[part];
-    for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
-         ++r) {
-      std::uint64_t* const first = slots + r * region_size;
-      std::copy(first, first + counts[r], region.begin());
-      std::fill(first, first + region_size, 0);
-      for (std::size_t e = 0; e < counts[r]; ++e) enter(region[e]);
-    }
-  });
+  buckets_.clear();
+  buckets_.shrink_to_fit();
 }
 
 std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {

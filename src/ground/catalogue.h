@@ -135,6 +135,13 @@ class CatalogueIndex {
   // Checks every record's position and enters every name. Raises only for want of memory: the
   // first position that is not a 32-bit integer is kept in position_error().
   void Build(const CatalogueData& data, const std::string& file_name);
+  // The same in steps, for records handed over while the file is still being read: Begin, Add
+  // for each stretch of records in file order (from the bytes and records of the catalogue being
+  // read), then Finish once they are all there.
+  void Begin();
+  void Add(const char* bytes, const CatalogueData::Record* records, std::size_t from,
+           std::size_t to);
+  void Finish(const CatalogueData& data, const std::string& file_name);
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
   // The error of the first position that is not a 32-bit integer, as a scan of the file raises it.
@@ -154,6 +161,11 @@ class CatalogueIndex {
   std::size_t size_ = 0;
   int region_bits_ = 0;  // 0: one region
   std::optional<Error> position_error_;
+  // Between Begin and Finish: the entries added so far, by the region of a table cut into the
+  // most regions (in file order in each), how many, and the first bad position among them.
+  std::vector<std::vector<std::uint64_t>> buckets_;
+  std::size_t added_ = 0;
+  std::optional<std::size_t> bad_position_;
 };
 
 // Reads the records of catalogue bytes (a leading byte-order mark skipped); their positions are
