@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -395,6 +397,17 @@ std::optional<std::int32_t> PositionValue(std::string_view text) {
   return value;
 }
 
+// Whether PositionValue finds a value, without making it: a field of up to nine digits is one
+// whatever they are, and its digits are tested independently of each other.
+bool IsPosition(std::string_view text) {
+  if (!text.empty() && text.size() <= 9) {
+    bool digits = true;
+    for (const char c : text) digits &= static_cast<unsigned char>(c) - 48u <= 9u;
+    if (digits) return true;
+  }
+  return PositionValue(text).has_value();
+}
+
 // ParsePosition with the quick way of PositionValue.
 std::int32_t QuickPosition(std::string_view text, int line, const std::string& file_name) {
   if (const std::optional<std::int32_t> value = PositionValue(text)) return *value;
@@ -663,15 +676,54 @@ void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_loo
     if (for_lookup) {
       for (std::size_t i = 0; i < data.records.size(); ++i) {
         // It came first in the file.
-        if (!PositionValue(data.PositionField(i))) throw PositionErrorAt(data, i, file_name);
+        if (!IsPosition(data.PositionField(i))) throw PositionErrorAt(data, i, file_name);
       }
     }
     throw;
   }
 }
 
-// The start-up reading's records as they are read, for the index builder on its own thread.
-// Records below `ready` are written and stay as they are.
+// Runs work(part) for every part in [0, parts), each on a thread of its own but the last, which
+// runs on this one; a part that finds no thread to be had runs here too. Once every part is done,
+// raises what the first part that failed raised.
+template <class Work>
+void RunInParts(std::size_t parts, const Work& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  const auto run = [&](std::size_t part) {
+    try {
+      work(part);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  for (std::size_t part = 0; part + 1 < parts; ++part) {
+    try {
+      threads.emplace_back(run, part);
+    } catch (const std::system_error&) {
+      run(part);
+    }
+  }
+  run(parts - 1);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// How many parts the index of that many records is made in: one for a small catalogue, where a
+// thread would cost more than it saves, and a few for a large one, whose passes over the records
+// and the table are bound by the memory's speed rather than by one processor's.
+std::size_t PartsFor(std::size_t records) {
+  constexpr std::size_t kLeastPart = 1 << 16;
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(records / kLeastPart, 1, std::min(kMostParts, processors));
+}
+
+// The start-up reading's records as they are read, for the index builders on threads of their
+// own. The records below the count told are written and stay as they are.
 class RecordFeed {
  public:
   explicit RecordFeed(const CatalogueData& data)
@@ -684,11 +736,11 @@ class RecordFeed {
   void Ended(std::size_t count) { Tell(count, true, false); }
   void Abandon() { Tell(0, true, true); }
 
-  // Waits until there are records beyond `taken` or none will come; false when the reading
-  // failed. `ready` is then how many there are, `ended` whether that is all.
-  bool Wait(std::size_t taken, std::size_t& ready, bool& ended) {
+  // Waits until the first `count` records are there or no more will come; false when the
+  // reading failed. `ready` is then how many there are, `ended` whether that is all.
+  bool Wait(std::size_t count, std::size_t& ready, bool& ended) {
     std::unique_lock<std::mutex> lock(mutex_);
-    more_.wait(lock, [&] { return ended_ || ready_ > taken; });
+    more_.wait(lock, [&] { return ended_ || ready_ >= count; });
     ready = ready_;
     ended = ended_;
     return !abandoned_;
@@ -702,7 +754,7 @@ class RecordFeed {
       ended_ = ended;
       abandoned_ = abandoned;
     }
-    more_.notify_one();
+    more_.notify_all();
   }
 
   const char* const bytes_;
@@ -860,13 +912,16 @@ bool HoldsBytes(File& file, std::string_view expected, std::string& scratch) {
 
 CatalogueLookup::CatalogueLookup(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
 
-CatalogueLookup::~CatalogueLookup() {
-  if (builder_.joinable()) builder_.join();
+CatalogueLookup::~CatalogueLookup() { JoinBuilders(); }
+
+void CatalogueLookup::JoinBuilders() {
+  for (std::thread& builder : builders_) builder.join();
+  builders_.clear();
 }
 
 void CatalogueLookup::AwaitIndex() {
-  if (!builder_.joinable()) return;
-  builder_.join();
+  if (builders_.empty()) return;
+  JoinBuilders();
   if (build_failed_) {
     // Nothing of that reading is kept: the lookup reads the file again and meets what it meets.
     build_failed_ = false;
@@ -886,48 +941,67 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
   const std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), catalogue_path);
-  // The selections need the index, the list does not: a thread of its own takes the records as
-  // they are read, while they are still in the processor's cache, and makes the index from them
-  // while the window is shown.
+  // The selections need the index, the list does not. Threads of their own take the records as
+  // they are read, while they are still in the processor's cache, stretch k by builder
+  // k % kBuilders; the last of them to be done makes the index while the window is shown.
   const auto feed = std::make_shared<RecordFeed>(*data);
-  bool builder = true;
-  try {
-    builder_ = std::thread([this, feed, finished = std::shared_ptr<const CatalogueData>(data),
-                            catalogue_path] {
-      try {
-        index_.Begin();
-        std::size_t taken = 0;
-        for (bool ended = false; !ended;) {
-          std::size_t ready = 0;
-          if (!feed->Wait(taken, ready, ended)) return;
-          index_.Add(feed->bytes(), feed->records(), taken, ready);
-          taken = ready;
+  const auto build = [this, feed, finished = std::shared_ptr<const CatalogueData>(data),
+                      catalogue_path](std::size_t builder) {
+    bool whole = false;  // every record of the builder's stretches taken
+    try {
+      for (std::size_t from = builder * kStretch;; from += kBuilders * kStretch) {
+        std::size_t ready = 0;
+        bool ended = false;
+        if (!feed->Wait(from + kStretch, ready, ended)) break;
+        if (ready > from) {
+          index_.Add(builder, feed->bytes(), feed->records(), from,
+                     std::min(ready, from + kStretch));
         }
+        if (ended && ready <= from + kStretch) {
+          whole = true;
+          break;
+        }
+      }
+    } catch (...) {
+    }
+    if (!whole) build_failed_ = true;
+    if (builders_left_.fetch_sub(1) == 1 && !build_failed_) {
+      try {
         index_.Finish(*finished, catalogue_path);
       } catch (...) {
         build_failed_ = true;
       }
-    });
-  } catch (const std::system_error&) {
-    builder = false;
+    }
+  };
+  try {
+    index_.Begin(kBuilders);
+    builders_left_ = kBuilders;
+    builders_.reserve(kBuilders);
+    for (std::size_t builder = 0; builder < kBuilders; ++builder) {
+      builders_.emplace_back(build, builder);
+    }
+  } catch (const std::exception&) {
+    // No thread or no memory to be had: the index is made in line after the reading.
+    feed->Abandon();
+    JoinBuilders();
   }
+  const bool building = builders_.size() == kBuilders;
   try {
     ReadRecords(*data, catalogue_path, true, [&](std::size_t count) {
-      if (builder) feed->Reached(count);
+      if (building) feed->Reached(count);
     });
   } catch (...) {
-    if (builder) {
-      feed->Abandon();
-      builder_.join();
-      build_failed_ = false;
-      index_.Clear();
-    }
+    feed->Abandon();
+    JoinBuilders();
+    build_failed_ = false;
+    index_.Clear();
     throw;
   }
-  if (builder) {
+  if (building) {
     feed->Ended(data->records.size());
   } else {
-    index_.Build(*data, catalogue_path);  // no thread to be had: in line
+    build_failed_ = false;
+    index_.Build(*data, catalogue_path);
   }
   data_ = data;
   stamp_ = stamp;
@@ -994,78 +1068,61 @@ void CatalogueIndex::Clear() {
   size_ = 0;
   region_bits_ = 0;
   position_error_.reset();
-  buckets_ = {};
-  added_ = 0;
-  bad_position_.reset();
+  lanes_ = {};
 }
 
-namespace {
-
-// Runs work(part) for every part in [0, parts), each on a thread of its own but the last, which
-// runs on this one; a part that finds no thread to be had runs here too. `work` raises nothing.
-template <class Work>
-void RunInParts(std::size_t parts, const Work& work) {
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (std::size_t part = 0; part + 1 < parts; ++part) {
-    try {
-      threads.emplace_back(work, part);
-    } catch (const std::system_error&) {
-      work(part);
-    }
-  }
-  work(parts - 1);
-  for (std::thread& thread : threads) thread.join();
-}
-
-// How many parts the index of that many records is made in: one for a small catalogue, where a
-// thread would cost more than it saves, and a few for a large one, whose passes over the records
-// and the table are bound by the memory's speed rather than by one processor's.
-std::size_t PartsFor(std::size_t records) {
-  constexpr std::size_t kLeastPart = 1 << 16;
-  constexpr std::size_t kMostParts = 4;
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(records / kLeastPart, 1, std::min(kMostParts, processors));
-}
-
-}  // namespace
 
 void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
-  Begin();
-  Add(data.bytes.data(), data.records.data(), 0, data.records.size());
+  const std::size_t records = data.records.size();
+  const std::size_t parts = PartsFor(records);
+  Begin(parts);
+  RunInParts(parts, [&](std::size_t part) {
+    Add(part, data.bytes.data(), data.records.data(), records * part / parts,
+        records * (part + 1) / parts);
+  });
   Finish(data, file_name);
 }
 
-void CatalogueIndex::Begin() {
+void CatalogueIndex::Begin(std::size_t lanes) {
   Clear();
-  buckets_.resize(kRegions);
+  lanes_.resize(lanes);
+  for (Lane& lane : lanes_) lane.buckets.resize(kRegions);
 }
 
-void CatalogueIndex::Add(const char* bytes, const CatalogueData::Record* records, std::size_t from,
-                         std::size_t to) {
+void CatalogueIndex::Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
+                         std::size_t from, std::size_t to) {
+  Lane& taking = lanes_[lane];
   for (std::size_t i = from; i < to; ++i) {
     const CatalogueData::Record& record = records[i];
-    if (!bad_position_ &&
-        !PositionValue(std::string_view(bytes + record.position_offset, record.position_size))) {
-      bad_position_ = i;
+    if (!taking.bad_position &&
+        !IsPosition(std::string_view(bytes + record.position_offset, record.position_size))) {
+      taking.bad_position = i;
     }
     const std::uint32_t hash =
         HashName(std::string_view(bytes + record.name_offset, record.name_size));
-    buckets_[hash >> (32 - kRegionBits)].push_back((std::uint64_t{hash} << 32) | (i + 1));
+    taking.buckets[hash >> (32 - kRegionBits)].push_back((std::uint64_t{hash} << 32) | (i + 1));
   }
-  added_ = to;
+  taking.added += to - from;
 }
 
 void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_name) {
-  if (bad_position_) position_error_ = PositionErrorAt(data, *bad_position_, file_name);
-  const std::size_t records = added_;
+  std::optional<std::size_t> bad_position;
+  std::size_t records = 0;
+  std::array<std::size_t, kRegions> counts{};
+  for (const Lane& lane : lanes_) {
+    if (lane.bad_position && (!bad_position || *lane.bad_position < *bad_position)) {
+      bad_position = lane.bad_position;
+    }
+    records += lane.added;
+    for (std::size_t r = 0; r < kRegions; ++r) counts[r] += lane.buckets[r].size();
+  }
+  if (bad_position) position_error_ = PositionErrorAt(data, *bad_position, file_name);
   // At most two slots in three taken, overall and in the fullest region.
   std::size_t size = 16;
   while (size < records + records / 2 + 1) size *= 2;
   const int region_bits = size >= kRegions * kLeastRegion ? kRegionBits : 0;
-  std::size_t fullest = 0;
-  for (const auto& bucket : buckets_) fullest = std::max(fullest, bucket.size());
   if (region_bits != 0) {
+    const std::size_t fullest = *std::max_element(counts.begin(), counts.end());
     while (3 * fullest > 2 * (size >> region_bits)) size *= 2;
   }
   slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
@@ -1074,27 +1131,32 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
   std::uint64_t* const slots = slots_.get();
   const std::size_t region_size = size >> region_bits_;
   const auto enter = [&](std::uint64_t entry) {
-    // The later record of a name takes the slot of an earlier one. Its name is looked at only
-    // when another name has the same hash: the entries of a region come from all over the file.
+    // Of the records of one name, the last in the file keeps the slot: its entry is the larger,
+    // the hash being the same. The name is looked at only when another name has the same hash.
     const auto hash = static_cast<std::uint32_t>(entry >> 32);
     const std::size_t region_mask = region_size - 1;
     const std::size_t base = RegionOf(hash) * region_size;
     for (std::size_t in_region = hash & region_mask;; in_region = (in_region + 1) & region_mask) {
       std::uint64_t& held = slots[base + in_region];
-      if (held == 0 || (static_cast<std::uint32_t>(held >> 32) == hash &&
-                        data.NameBytes(static_cast<std::uint32_t>(held) - 1) ==
-                            data.NameBytes(static_cast<std::uint32_t>(entry) - 1))) {
+      if (held == 0) {
         held = entry;
+        return;
+      }
+      if (static_cast<std::uint32_t>(held >> 32) == hash &&
+          data.NameBytes(static_cast<std::uint32_t>(held) - 1) ==
+              data.NameBytes(static_cast<std::uint32_t>(entry) - 1)) {
+        held = std::max(held, entry);
         return;
       }
     }
   };
-  // Each bucket holds the entries of one region in file order, so the records of one name come
-  // in file order whichever way the buckets are taken.
+  // The entries may come in any order: which record of a name wins does not depend on it.
   if (region_bits_ == 0) {
     std::fill(slots, slots + size, 0);
-    for (const auto& bucket : buckets_) {
-      for (const std::uint64_t entry : bucket) enter(entry);
+    for (const Lane& lane : lanes_) {
+      for (const auto& bucket : lane.buckets) {
+        for (const std::uint64_t entry : bucket) enter(entry);
+      }
     }
   } else {
     // Each region is cleared and filled while it sits in the processor's cache; the parts take
@@ -1104,12 +1166,13 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
       for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
            ++r) {
         std::fill(slots + r * region_size, slots + (r + 1) * region_size, 0);
-        for (const std::uint64_t entry : buckets_[r]) enter(entry);
+        for (const Lane& lane : lanes_) {
+          for (const std::uint64_t entry : lane.buckets[r]) enter(entry);
+        }
       }
     });
   }
-  buckets_.clear();
-  buckets_.shrink_to_fit();
+  lanes_ = {};
 }
 
 std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {

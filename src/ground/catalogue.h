@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,12 +136,13 @@ class CatalogueIndex {
   // Checks every record's position and enters every name. Raises only for want of memory: the
   // first position that is not a 32-bit integer is kept in position_error().
   void Build(const CatalogueData& data, const std::string& file_name);
-  // The same in steps, for records handed over while the file is still being read: Begin, Add
-  // for each stretch of records in file order (from the bytes and records of the catalogue being
-  // read), then Finish once they are all there.
-  void Begin();
-  void Add(const char* bytes, const CatalogueData::Record* records, std::size_t from,
-           std::size_t to);
+  // The same in steps, for records handed over while the file is still being read: Begin with a
+  // number of lanes, Add each stretch of records in one of them (from the bytes and records of
+  // the catalogue being read; the lanes may be filled on threads of their own, each lane by one
+  // thread at a time, in any order), then Finish once every record has been added.
+  void Begin(std::size_t lanes);
+  void Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
+           std::size_t from, std::size_t to);
   void Finish(const CatalogueData& data, const std::string& file_name);
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
@@ -161,11 +163,14 @@ class CatalogueIndex {
   std::size_t size_ = 0;
   int region_bits_ = 0;  // 0: one region
   std::optional<Error> position_error_;
-  // Between Begin and Finish: the entries added so far, by the region of a table cut into the
-  // most regions (in file order in each), how many, and the first bad position among them.
-  std::vector<std::vector<std::uint64_t>> buckets_;
-  std::size_t added_ = 0;
-  std::optional<std::size_t> bad_position_;
+  // Between Begin and Finish, for each lane: the entries added, by the region of a table cut into
+  // the most regions, how many, and the first bad position among them.
+  struct Lane {
+    std::vector<std::vector<std::uint64_t>> buckets;
+    std::size_t added = 0;
+    std::optional<std::size_t> bad_position;
+  };
+  std::vector<Lane> lanes_;
 };
 
 // Reads the records of catalogue bytes (a leading byte-order mark skipped); their positions are
@@ -247,6 +252,7 @@ class CatalogueLookup {
   // Waits for the index of the start-up reading; drops the reading when the index could not be
   // made.
   void AwaitIndex();
+  void JoinBuilders();
 
   std::function<std::int64_t()> clock_;
   std::string path_;
@@ -255,10 +261,12 @@ class CatalogueLookup {
   std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
   CatalogueIndex index_;                       // of data_
   std::string scratch_;                        // one block of a reading compared with data_
-  // While it runs, the builder alone touches index_ and build_failed_, and data_ is read only;
-  // joining it hands them back.
-  std::thread builder_;
-  bool build_failed_ = false;
+  // The threads that make the index of the start-up reading. While they run, they alone touch
+  // index_, and data_ is read only; joining them hands index_ back.
+  static constexpr std::size_t kBuilders = 2;
+  std::vector<std::thread> builders_;
+  std::atomic<std::size_t> builders_left_{0};
+  std::atomic<bool> build_failed_{false};
 };
 
 }  // namespace fenwold
