@@ -717,7 +717,7 @@ void RunInParts(std::size_t parts, const Work& work) {
 // and the table are bound by the memory's speed rather than by one processor's.
 std::size_t PartsFor(std::size_t records) {
   constexpr std::size_t kLeastPart = 1 << 16;
-  constexpr std::size_t kMostParts = 4;
+  constexpr std::size_t kMostParts = 8;
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   return std::clamp<std::size_t>(records / kLeastPart, 1, std::min(kMostParts, processors));
 }
@@ -1064,9 +1064,9 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
 }
 
 void CatalogueIndex::Clear() {
-  slots_.reset();
-  size_ = 0;
-  region_bits_ = 0;
+  entries_.reset();
+  starts_.reset();
+  group_bits_ = 0;
   position_error_.reset();
   lanes_ = {};
 }
@@ -1108,97 +1108,74 @@ void CatalogueIndex::Add(std::size_t lane, const char* bytes, const CatalogueDat
 void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_name) {
   std::optional<std::size_t> bad_position;
   std::size_t records = 0;
-  std::array<std::size_t, kRegions> counts{};
+  std::array<std::size_t, kRegions + 1> region_starts{};
   for (const Lane& lane : lanes_) {
     if (lane.bad_position && (!bad_position || *lane.bad_position < *bad_position)) {
       bad_position = lane.bad_position;
     }
     records += lane.added;
-    for (std::size_t r = 0; r < kRegions; ++r) counts[r] += lane.buckets[r].size();
+    for (std::size_t r = 0; r < kRegions; ++r) region_starts[r + 1] += lane.buckets[r].size();
   }
+  for (std::size_t r = 0; r < kRegions; ++r) region_starts[r + 1] += region_starts[r];
   if (bad_position) position_error_ = PositionErrorAt(data, *bad_position, file_name);
-  // At most two slots in three taken, overall and in the fullest region.
-  std::size_t size = 16;
-  while (size < records + records / 2 + 1) size *= 2;
-  const int region_bits = size >= kRegions * kLeastRegion ? kRegionBits : 0;
-  if (region_bits != 0) {
-    const std::size_t fullest = *std::max_element(counts.begin(), counts.end());
-    while (3 * fullest > 2 * (size >> region_bits)) size *= 2;
-  }
-  slots_.reset(static_cast<std::uint64_t*>(AllocateLarge(size * sizeof(std::uint64_t))));
-  size_ = size;
-  region_bits_ = region_bits;
-  std::uint64_t* const slots = slots_.get();
-  const std::size_t region_size = size >> region_bits_;
-  const auto enter = [&](std::uint64_t entry) {
-    // Of the records of one name, the last in the file keeps the slot: its entry is the larger,
-    // the hash being the same. The name is looked at only when another name has the same hash.
-    const auto hash = static_cast<std::uint32_t>(entry >> 32);
-    const std::size_t region_mask = region_size - 1;
-    const std::size_t base = RegionOf(hash) * region_size;
-    for (std::size_t in_region = hash & region_mask;; in_region = (in_region + 1) & region_mask) {
-      std::uint64_t& held = slots[base + in_region];
-      if (held == 0) {
-        held = entry;
-        return;
+  // About four records a group, and at least one group a region.
+  int group_bits = kRegionBits;
+  while (group_bits < 32 && (records >> group_bits) > 4) ++group_bits;
+  const int in_region_bits = group_bits - kRegionBits;
+  const std::size_t groups = std::size_t{1} << group_bits;
+  entries_.reset(static_cast<std::uint64_t*>(
+      AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint64_t))));
+  starts_.reset(
+      static_cast<std::uint32_t*>(AllocateLarge((groups + 1) * sizeof(std::uint32_t))));
+  std::uint64_t* const entries = entries_.get();
+  std::uint32_t* const starts = starts_.get();
+  starts[groups] = static_cast<std::uint32_t>(records);
+  // Each region's entries are counted by group and then put in their groups, while the region
+  // sits in the processor's cache; the parts take the regions in shares.
+  const std::size_t parts = PartsFor(records);
+  RunInParts(parts, [&](std::size_t part) {
+    std::vector<std::uint32_t> next(std::size_t{1} << in_region_bits);
+    const std::uint32_t group_mask = static_cast<std::uint32_t>(next.size() - 1);
+    const auto group_of = [&](std::uint64_t entry) {
+      return static_cast<std::uint32_t>(entry >> (64 - group_bits)) & group_mask;
+    };
+    for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
+         ++r) {
+      std::fill(next.begin(), next.end(), 0);
+      for (const Lane& lane : lanes_) {
+        for (const std::uint64_t entry : lane.buckets[r]) ++next[group_of(entry)];
       }
-      if (static_cast<std::uint32_t>(held >> 32) == hash &&
-          data.NameBytes(static_cast<std::uint32_t>(held) - 1) ==
-              data.NameBytes(static_cast<std::uint32_t>(entry) - 1)) {
-        held = std::max(held, entry);
-        return;
+      auto at = static_cast<std::uint32_t>(region_starts[r]);
+      for (std::size_t g = 0; g < next.size(); ++g) {
+        starts[(r << in_region_bits) + g] = at;
+        at += std::exchange(next[g], at);
       }
-    }
-  };
-  // The entries may come in any order: which record of a name wins does not depend on it.
-  if (region_bits_ == 0) {
-    std::fill(slots, slots + size, 0);
-    for (const Lane& lane : lanes_) {
-      for (const auto& bucket : lane.buckets) {
-        for (const std::uint64_t entry : bucket) enter(entry);
+      for (const Lane& lane : lanes_) {
+        for (const std::uint64_t entry : lane.buckets[r]) entries[next[group_of(entry)]++] = entry;
       }
     }
-  } else {
-    // Each region is cleared and filled while it sits in the processor's cache; the parts take
-    // the regions in shares.
-    const std::size_t parts = PartsFor(records);
-    RunInParts(parts, [&](std::size_t part) {
-      for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
-           ++r) {
-        std::fill(slots + r * region_size, slots + (r + 1) * region_size, 0);
-        for (const Lane& lane : lanes_) {
-          for (const std::uint64_t entry : lane.buckets[r]) enter(entry);
-        }
-      }
-    });
-  }
+  });
+  group_bits_ = group_bits;
   lanes_ = {};
-}
-
-std::size_t CatalogueIndex::RegionOf(std::uint32_t hash) const {
-  return region_bits_ == 0 ? 0 : hash >> (32 - region_bits_);
-}
-
-std::size_t CatalogueIndex::Slot(const CatalogueData& data, std::string_view name,
-                                 std::uint32_t hash) const {
-  const std::size_t region_mask = (size_ >> region_bits_) - 1;
-  const std::size_t base = RegionOf(hash) * (region_mask + 1);
-  for (std::size_t in_region = hash & region_mask;; in_region = (in_region + 1) & region_mask) {
-    const std::uint64_t held = slots_.get()[base + in_region];
-    if (held == 0) return base + in_region;
-    if (static_cast<std::uint32_t>(held >> 32) == hash &&
-        data.NameBytes(static_cast<std::uint32_t>(held) - 1) == name) {
-      return base + in_region;
-    }
-  }
 }
 
 std::optional<std::uint32_t> CatalogueIndex::Find(const CatalogueData& data,
                                                   std::string_view name) const {
-  if (size_ == 0) return std::nullopt;
-  const std::uint64_t held = slots_.get()[Slot(data, name, HashName(name))];
-  if (held == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(held) - 1;
+  if (group_bits_ == 0) return std::nullopt;
+  const std::uint32_t hash = HashName(name);
+  const std::size_t group = hash >> (32 - group_bits_);
+  // Of the records of one name, the last in the file has the largest entry.
+  std::uint64_t best = 0;
+  const std::uint64_t* const entries = entries_.get();
+  for (std::uint32_t e = starts_.get()[group], end = starts_.get()[group + 1]; e < end; ++e) {
+    const std::uint64_t entry = entries[e];
+    if (static_cast<std::uint32_t>(entry >> 32) == hash && entry > best &&
+        data.NameBytes(static_cast<std::uint32_t>(entry) - 1) == name) {
+      best = entry;
+    }
+  }
+  if (best == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(best) - 1;
 }
 
 }  // namespace fenwold

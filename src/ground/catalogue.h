@@ -127,9 +127,10 @@ class CatalogueNames {
 };
 
 // What the lookups need of a catalogue beyond its records: every position checked, and name ->
-// the last record of that name, by open addressing. Each slot holds a name's hash in its high half
-// and 1 + the record's index in its low half; 0 is empty. Sized once for the records read, at most
-// two slots in three taken; it never grows.
+// the last record of that name. Each record has an entry, its name's hash in the high half and
+// 1 + the record's index in the low half; the entries are kept grouped by the top bits of the
+// hash (about four records a group), with where each group starts, so that a lookup reads one
+// place in the starts and one small group.
 class CatalogueIndex {
  public:
   void Clear();
@@ -150,18 +151,14 @@ class CatalogueIndex {
   const std::optional<Error>& position_error() const { return position_error_; }
 
  private:
-  // A large table is cut into regions by the top bits of the hash, each small enough for the
-  // processor's cache, and filled one region after the other.
+  // The entries are first sorted by the top bits of the hash into regions small enough for the
+  // processor's cache, then each region into its groups.
   static constexpr int kRegionBits = 8;
   static constexpr std::size_t kRegions = std::size_t{1} << kRegionBits;
-  static constexpr std::size_t kLeastRegion = 64;  // slots
 
-  std::size_t RegionOf(std::uint32_t hash) const;
-  std::size_t Slot(const CatalogueData& data, std::string_view name, std::uint32_t hash) const;
-
-  std::unique_ptr<std::uint64_t, LargeDeleter> slots_;  // not cleared until filled
-  std::size_t size_ = 0;
-  int region_bits_ = 0;  // 0: one region
+  std::unique_ptr<std::uint64_t, LargeDeleter> entries_;
+  std::unique_ptr<std::uint32_t, LargeDeleter> starts_;  // of each group, and the end
+  int group_bits_ = 0;                                   // 0: no index made
   std::optional<Error> position_error_;
   // Between Begin and Finish, for each lane: the entries added, by the region of a table cut into
   // the most regions, how many, and the first bad position among them.
@@ -263,7 +260,8 @@ class CatalogueLookup {
   std::string scratch_;                        // one block of a reading compared with data_
   // The threads that make the index of the start-up reading. While they run, they alone touch
   // index_, and data_ is read only; joining them hands index_ back.
-  static constexpr std::size_t kBuilders = 2;
+  // One keeps up with the reading; more take from the reading's share of the memory's speed.
+  static constexpr std::size_t kBuilders = 1;
   std::vector<std::thread> builders_;
   std::atomic<std::size_t> builders_left_{0};
   std::atomic<bool> build_failed_{false};
