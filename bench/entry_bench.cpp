@@ -1,7 +1,8 @@
 // Selections. Through the core with an in-memory view: the first selection after start-up and
 // later ones, on catalogues of 1k to 1M records (a 1 KB entry), and later ones of entries of
 // 1 KB to 8 MB on the 1M-record catalogue, against reading and decoding the entry alone. Through
-// the window: the 1 MB entry on the 100k-record catalogue against a bare QPlainTextEdit.
+// the window: the 1 MB entry on the 100k-record catalogue against a bare QPlainTextEdit, and the
+// 1 KB entry's first selection after the window's start-up against a later one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,8 +61,9 @@ void EvictProcessorCaches(benchmark::State& state) {
   state.ResumeTiming();
 }
 
-// The first selection after start-up: each round loads the editor afresh (not timed), then
-// times its first selection.
+// The first selection right after the catalogue's reading: each round loads the editor afresh
+// (not timed), then times its first selection. No window is made and shown in between, so this
+// is a selection made sooner than a user can make one.
 void SelectionFirst(benchmark::State& state) {
   const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -98,6 +100,43 @@ void SelectionLaterCold(benchmark::State& state) {
 }
 void SelectionLaterByEntry(benchmark::State& state) {
   SelectionLater(state, kLargestCatalogue, static_cast<std::size_t>(state.range(0)));
+}
+
+// The first selection after the program's start-up, through the window: each round starts the
+// editor window as startup/editor does, up to its being shown and filled (not timed), then times
+// the selection of the 1 KB entry as the user makes it, to the end of its repaint.
+void SelectionFirstWindow(benchmark::State& state) {
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+  const int row = fixture.RowOfEntry(kSmallEntry);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto editor = std::make_unique<LoadedEditor>(fixture.folder, fixture.archive);
+    if (!editor->loaded()) return state.SkipWithError("no start-up");
+    state.ResumeTiming();
+    editor->SelectRow(row);
+    state.PauseTiming();
+    if (editor->form().editor().opened_len() != static_cast<std::int32_t>(kSmallEntry)) {
+      return state.SkipWithError("not opened");
+    }
+    editor.reset();
+    state.ResumeTiming();
+  }
+}
+
+// A later selection of the same entry through the window, the processor's caches emptied first.
+void SelectionLaterColdWindow(benchmark::State& state) {
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+  const int row = fixture.RowOfEntry(kSmallEntry);
+  LoadedEditor editor(fixture.folder, fixture.archive);
+  if (!editor.loaded()) return state.SkipWithError("no start-up");
+  editor.SelectRow(row);
+  for (auto _ : state) {
+    EvictProcessorCaches(state);
+    editor.SelectRow(row);
+  }
+  if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kSmallEntry)) {
+    state.SkipWithError("not opened");
+  }
 }
 
 // The floor: open the archive, read the entry and its zero into a buffer made before the
@@ -142,6 +181,20 @@ BENCHMARK(SelectionLaterByRecords)
 BENCHMARK(SelectionLaterCold)
     ->Name("select/later_cold")
     ->Apply(RecordCounts)
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionFirstWindow)
+    ->Name("select/first_window")
+    ->Arg(kLargestCatalogue)
+    ->Arg(kCatalogueRecords)
+    ->Iterations(12)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionLaterColdWindow)
+    ->Name("select/later_cold_window")
+    ->Arg(kLargestCatalogue)
+    ->Arg(kCatalogueRecords)
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
