@@ -219,10 +219,11 @@ std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
 // bytes read before, until the stamp is old enough to be trusted (as git treats "racily clean"
 // index entries).
 //
-// The start-up reading hands the index to a thread of its own, which builds it from the same
-// bytes while the window is made and shown; every lookup first waits until it is done. A bad
-// position is an error of every lookup, as ever; should the index find no memory, the lookup
-// reads the file again as if nothing had been read.
+// The start-up reading hands its records, stretch by stretch as they are read, to a thread of its
+// own, which checks their positions and hashes their names while they are in the processor's
+// cache and, once the reading ends, makes the index while the window is made and shown; every
+// lookup first waits until it is done. A bad position is an error of every lookup, as ever;
+// should the index find no memory, the lookup reads the file again as if nothing had been read.
 class CatalogueLookup {
  public:
   // The clock gives the wall-clock time in nanoseconds; tests may move it.
