@@ -645,11 +645,19 @@ std::shared_ptr<CatalogueData> NewCatalogue(ByteBlock bytes, const std::string& 
   return data;
 }
 
-// How many records the start-up reading reads between two words to the index builder.
+// How many records the start-up reading reads between two words to the index builder: whole
+// words of CatalogueData::plain, so that the builder never reads a word being written.
 constexpr std::size_t kStretch = 1 << 14;
+static_assert(kStretch % 64 == 0);
 
-// ParseCatalogue's reading of the records into `data` (made by NewCatalogue); reached(count) is
-// called after every kStretch records.
+// Room for the plain marks of every record `data` (made by NewCatalogue) can hold, for the
+// lookup's reading; the list's does not need them.
+void ReservePlainMarks(CatalogueData& data) {
+  data.plain.reserve(data.records.capacity() / 64 + 1);
+}
+
+// ParseCatalogue's reading of the records into `data` (made by NewCatalogue; `for_lookup`, after
+// ReservePlainMarks); reached(count) is called after every kStretch records.
 template <class Reached>
 void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_lookup,
                  const Reached& reached) {
@@ -665,11 +673,17 @@ void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_loo
         plain = reader.NextPlain(batch.data(), batch.size());
       }
       if (taken == plain && reader.AtEnd()) break;
-      const CatalogueFields fields = taken < plain ? batch[taken++] : reader.NextFields();
+      const bool plain_form = taken < plain;
+      const CatalogueFields fields = plain_form ? batch[taken++] : reader.NextFields();
+      const std::size_t i = data.records.size();
       data.records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
                               static_cast<std::uint32_t>(fields.name.size()),
                               static_cast<std::uint32_t>(fields.position.data() - base),
                               static_cast<std::uint32_t>(fields.position.size())});
+      if (for_lookup) {
+        if (i % 64 == 0) data.plain.push_back(0);
+        if (plain_form) data.plain.back() |= std::uint64_t{1} << (i % 64);
+      }
       if (data.records.size() % kStretch == 0) reached(data.records.size());
     }
   } catch (const Error&) {
@@ -727,10 +741,11 @@ std::size_t PartsFor(std::size_t records) {
 class RecordFeed {
  public:
   explicit RecordFeed(const CatalogueData& data)
-      : bytes_(data.bytes.data()), records_(data.records.data()) {}
+      : bytes_(data.bytes.data()), records_(data.records.data()), plain_(data.plain.data()) {}
 
   const char* bytes() const { return bytes_; }
   const CatalogueData::Record* records() const { return records_; }
+  const std::uint64_t* plain() const { return plain_; }
 
   void Reached(std::size_t count) { Tell(count, false, false); }
   void Ended(std::size_t count) { Tell(count, true, false); }
@@ -759,6 +774,7 @@ class RecordFeed {
 
   const char* const bytes_;
   const CatalogueData::Record* const records_;
+  const std::uint64_t* const plain_;
   std::mutex mutex_;
   std::condition_variable more_;
   std::size_t ready_ = 0;
@@ -771,6 +787,7 @@ class RecordFeed {
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
                                               bool for_lookup) {
   std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), file_name);
+  if (for_lookup) ReservePlainMarks(*data);
   ReadRecords(*data, file_name, for_lookup, [](std::size_t) {});
   return data;
 }
@@ -941,6 +958,7 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
   const std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), catalogue_path);
+  ReservePlainMarks(*data);
   // The selections need the index, the list does not. Threads of their own take the records as
   // they are read, while they are still in the processor's cache, stretch k by builder
   // k % kBuilders; the last of them to be done makes the index while the window is shown.
@@ -954,7 +972,7 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
         bool ended = false;
         if (!feed->Wait(from + kStretch, ready, ended)) break;
         if (ready > from) {
-          index_.Add(builder, feed->bytes(), feed->records(), from,
+          index_.Add(builder, feed->bytes(), feed->records(), feed->plain(), from,
                      std::min(ready, from + kStretch));
         }
         if (ended && ready <= from + kStretch) {
@@ -1077,7 +1095,8 @@ void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_na
   const std::size_t parts = PartsFor(records);
   Begin(parts);
   RunInParts(parts, [&](std::size_t part) {
-    Add(part, data.bytes.data(), data.records.data(), records * part / parts,
+    Add(part, data.bytes.data(), data.records.data(),
+        data.plain.size() * 64 >= records ? data.plain.data() : nullptr, records * part / parts,
         records * (part + 1) / parts);
   });
   Finish(data, file_name);
@@ -1090,11 +1109,11 @@ void CatalogueIndex::Begin(std::size_t lanes) {
 }
 
 void CatalogueIndex::Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
-                         std::size_t from, std::size_t to) {
+                         const std::uint64_t* plain, std::size_t from, std::size_t to) {
   Lane& taking = lanes_[lane];
   for (std::size_t i = from; i < to; ++i) {
     const CatalogueData::Record& record = records[i];
-    if (!taking.bad_position &&
+    if (!taking.bad_position && (!plain || (plain[i / 64] >> (i % 64) & 1) == 0) &&
         !IsPosition(std::string_view(bytes + record.position_offset, record.position_size))) {
       taking.bad_position = i;
     }

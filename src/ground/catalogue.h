@@ -97,6 +97,9 @@ struct CatalogueData {
   };
   ByteBlock bytes;
   std::vector<Record, LargeAllocator<Record>> records;
+  // For the lookup's reading, bit i % 64 of word i / 64: record i has the plain form
+  // (CatalogueReader::NextPlain), whose position is valid by its form.
+  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> plain;
   bool utf8 = false;  // the bytes began with kUtf8Mark
 
   std::string_view NameBytes(std::size_t i) const {
@@ -138,12 +141,13 @@ class CatalogueIndex {
   // first position that is not a 32-bit integer is kept in position_error().
   void Build(const CatalogueData& data, const std::string& file_name);
   // The same in steps, for records handed over while the file is still being read: Begin with a
-  // number of lanes, Add each stretch of records in one of them (from the bytes and records of
-  // the catalogue being read; the lanes may be filled on threads of their own, each lane by one
-  // thread at a time, in any order), then Finish once every record has been added.
+  // number of lanes, Add each stretch of records in one of them (from the bytes, records and
+  // plain marks, or none, of the catalogue being read; the lanes may be filled on threads of their
+  // own, each lane by one thread at a time, in any order), then Finish once every record has been
+  // added.
   void Begin(std::size_t lanes);
   void Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
-           std::size_t from, std::size_t to);
+           const std::uint64_t* plain, std::size_t from, std::size_t to);
   void Finish(const CatalogueData& data, const std::string& file_name);
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
