@@ -992,18 +992,21 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
     }
   };
   try {
-    index_.Begin(kBuilders);
-    builders_left_ = kBuilders;
-    builders_.reserve(kBuilders);
-    for (std::size_t builder = 0; builder < kBuilders; ++builder) {
-      builders_.emplace_back(build, builder);
+    // A small catalogue's index costs less than a thread's start: it is made in line.
+    if (data->bytes.size() >= kThreadedBytes) {
+      index_.Begin(kBuilders);
+      builders_left_ = kBuilders;
+      builders_.reserve(kBuilders);
+      for (std::size_t builder = 0; builder < kBuilders; ++builder) {
+        builders_.emplace_back(build, builder);
+      }
     }
   } catch (const std::exception&) {
     // No thread or no memory to be had: the index is made in line after the reading.
     feed->Abandon();
     JoinBuilders();
   }
-  const bool building = builders_.size() == kBuilders;
+  const bool building = !builders_.empty() && builders_.size() == kBuilders;
   try {
     ReadRecords(*data, catalogue_path, true, [&](std::size_t count) {
       if (building) feed->Reached(count);

@@ -267,6 +267,8 @@ class CatalogueLookup {
   // index_, and data_ is read only; joining them hands index_ back.
   // One keeps up with the reading; more take from the reading's share of the memory's speed.
   static constexpr std::size_t kBuilders = 1;
+  // The least catalogue whose index is made on the builders' threads.
+  static constexpr std::size_t kThreadedBytes = std::size_t{1} << 20;
   std::vector<std::thread> builders_;
   std::atomic<std::size_t> builders_left_{0};
   std::atomic<bool> build_failed_{false};
