@@ -9,14 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -1092,7 +1092,6 @@ void CatalogueIndex::Clear() {
   lanes_ = {};
 }
 
-
 void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
   const std::size_t records = data.records.size();
   const std::size_t parts = PartsFor(records);
@@ -1147,8 +1146,7 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
   const std::size_t groups = std::size_t{1} << group_bits;
   entries_.reset(static_cast<std::uint64_t*>(
       AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint64_t))));
-  starts_.reset(
-      static_cast<std::uint32_t*>(AllocateLarge((groups + 1) * sizeof(std::uint32_t))));
+  starts_.reset(static_cast<std::uint32_t*>(AllocateLarge((groups + 1) * sizeof(std::uint32_t))));
   std::uint64_t* const entries = entries_.get();
   std::uint32_t* const starts = starts_.get();
   starts[groups] = static_cast<std::uint32_t>(records);
