@@ -81,6 +81,9 @@ class LineEndMarks : public QObject {
   // Whether a paragraph holds a mark, without looking at its text.
   static bool Holds(const QTextBlock& block) { return block.userState() == kHasMarks; }
 
+  // The text that the document's next change puts in, while it is being put in; null otherwise.
+  void SetInserting(const QString* text) { inserting_ = text; }
+
   // For the box's font: the marks' width, and the spacing that gives the symbols that width.
   void SetTextFont(const QFont& font) {
     const QFontMetricsF letters(MarkFont(font));
@@ -105,8 +108,8 @@ class LineEndMarks : public QObject {
     // of the text instead of a visit to each of a long entry's paragraphs.
     if (from == 0 && added >= document_->characterCount() - 1 &&
         document_->firstBlock().userState() != kHasMarks) {
-      const QString all = document_->toRawText();
-      if (!all.contains(QChar(kShownCr)) && !all.contains(QChar(kShownLf))) return;
+      // The text being put in is the whole text: searching it spares a copy of the document's.
+      if (!HoldsMarks(inserting_ ? *inserting_ : document_->toRawText())) return;
     }
     const QTextBlock last = document_->findBlock(from + added);
     for (QTextBlock block = document_->findBlock(from); block.isValid(); block = block.next()) {
@@ -135,8 +138,13 @@ class LineEndMarks : public QObject {
 
   static constexpr int kHasMarks = 1;  // the paragraph's user state while its layout has formats
 
+  static bool HoldsMarks(const QString& text) {
+    return text.contains(QChar(kShownCr)) || text.contains(QChar(kShownLf));
+  }
+
   QTextDocument* document_;
   QTextCharFormat format_;
+  const QString* inserting_ = nullptr;
   bool reformatting_ = false;
 };
 
@@ -299,14 +307,19 @@ std::int64_t EntryTextEdit::entryLength() const {
   return doc->characterCount() - 1 + breaks * (kBreakLength - 1);
 }
 
-void EntryTextEdit::setEntryText(const std::u16string& text) {
+void EntryTextEdit::setEntryText(std::u16string text) {
   const QString display = toDisplay(text);
+  // The entry's own copy goes before the document makes its own: a long entry's text is held
+  // twice at most, not three times.
+  std::u16string().swap(text);
   const QTextOption::WrapMode wrap =
       HasLongUnbrokenRun(display) ? QTextOption::WrapAnywhere : kWordWrap;
   if (wordWrapMode() != wrap) setWordWrapMode(wrap);
   // Only the text signal is held back: the selection, copy and undo signals stay truthful.
   setting_text_ = true;
+  marks_->SetInserting(&display);
   setPlainText(display);  // also clears the undo history
+  marks_->SetInserting(nullptr);
   setTextCursor(QTextCursor(document()));
   setting_text_ = false;
   emit entryTextChanged();
@@ -354,7 +367,9 @@ void EntryTextEdit::replaceSelection(const std::u16string& text) {
   } else {
     const QString display = toDisplay(text);
     if (HasLongUnbrokenRun(display)) setWordWrapMode(QTextOption::WrapAnywhere);
+    marks_->SetInserting(&display);
     cursor.insertText(display);  // one edit, so one change signal and one undo step
+    marks_->SetInserting(nullptr);
   }
   setTextCursor(cursor);
 }

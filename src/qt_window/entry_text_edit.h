@@ -33,7 +33,7 @@ class EntryTextEdit : public QPlainTextEdit {
   std::int64_t entryLength() const;
   // Replaces the whole text; emits entryTextChanged() exactly once and leaves the caret at the
   // beginning.
-  void setEntryText(const std::u16string& text);
+  void setEntryText(std::u16string text);
   // Selects entry-text characters [start, start + length), counted as in entryLength().
   void selectEntryRange(std::int64_t start, std::int64_t length);
   // The selected text as entry text, and replacing the selection by entry text (an insertion

@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <cmath>
+#include <utility>
 
 #include "qt_window/caption_button.h"
 #include "qt_window/catalogue_list_model.h"
@@ -335,7 +336,7 @@ std::u16string Form1::EntryText() const { return txtFile_->entryText(); }
 
 std::int64_t Form1::EntryLength() const { return txtFile_->entryLength(); }
 
-void Form1::SetEntryText(std::u16string text) { txtFile_->setEntryText(text); }
+void Form1::SetEntryText(std::u16string text) { txtFile_->setEntryText(std::move(text)); }
 
 void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
   txtFile_->selectEntryRange(start, length);
