@@ -104,7 +104,7 @@ void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
   archive.reset();
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;
-  box_.SetEntryText(DecodeCp1252(bytes));
+  box_.SetEntryBytes(bytes);
   opened_len_ = static_cast<std::int32_t>(box_.EntryLength());
   // The bytes read become the baseline; the earlier baseline's memory takes the next reading.
   opened_size_ = bytes.size();

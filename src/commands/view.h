@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ground/catalogue.h"
+#include "ground/codepage.h"
 #include "ground/settings_store.h"
 
 namespace fenwold {
@@ -55,6 +57,9 @@ class EntryBox {
   virtual std::u16string EntryText() const = 0;
   virtual std::int64_t EntryLength() const = 0;  // characters of EntryText(), cheaply
   virtual void SetEntryText(std::u16string text) = 0;
+  // The same for an entry's archive bytes: a box whose text is held in a form of its own may
+  // decode them straight into it, with no copy of the entry text between.
+  virtual void SetEntryBytes(std::string_view bytes) { SetEntryText(DecodeCp1252(bytes)); }
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
   virtual void FocusEntryText() = 0;
   // Whether the user may have changed the text since it was last set or the flag cleared: false

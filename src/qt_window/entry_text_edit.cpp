@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ground/codepage.h"
+
 namespace fenwold {
 namespace {
 
@@ -63,6 +65,41 @@ QFont MarkFont(const QFont& text_font) {
   font.setStrikeOut(false);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
   return font;
+}
+
+// The mapping of toDisplay() over `size` entry characters, the i-th given by char_at(i).
+template <typename CharAt>
+QString MapToDisplay(std::size_t size, CharAt char_at) {
+  QString display(static_cast<qsizetype>(size), Qt::Uninitialized);
+  QChar* out = display.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    char16_t c = char_at(i);
+    switch (c) {
+      case u'\r':
+        if (i + 1 < size && char_at(i + 1) == u'\n') {
+          ++i;
+          c = kParagraphBreak;
+        } else {
+          c = kShownCr;
+        }
+        break;
+      case u'\n':
+        c = kShownLf;
+        break;
+      case kLineSeparator:
+        c = kParagraphBreak;
+        break;
+      case kFrameStart:
+      case kFrameEnd:
+        c = kReplacement;
+        break;
+      default:
+        break;
+    }
+    *out++ = QChar(c);
+  }
+  display.truncate(out - display.constData());
+  return display;
 }
 
 }  // namespace
@@ -239,36 +276,13 @@ void EntryTextEdit::PaintLineEndMarks() {
 //   always stand for the characters.
 // Every other character, NUL included, is kept.
 QString EntryTextEdit::toDisplay(std::u16string_view entry) {
-  QString display(static_cast<qsizetype>(entry.size()), Qt::Uninitialized);
-  QChar* out = display.data();
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    char16_t c = entry[i];
-    switch (c) {
-      case u'\r':
-        if (i + 1 < entry.size() && entry[i + 1] == u'\n') {
-          ++i;
-          c = kParagraphBreak;
-        } else {
-          c = kShownCr;
-        }
-        break;
-      case u'\n':
-        c = kShownLf;
-        break;
-      case kLineSeparator:
-        c = kParagraphBreak;
-        break;
-      case kFrameStart:
-      case kFrameEnd:
-        c = kReplacement;
-        break;
-      default:
-        break;
-    }
-    *out++ = QChar(c);
-  }
-  display.truncate(out - display.constData());
-  return display;
+  return MapToDisplay(entry.size(), [entry](std::size_t i) { return entry[i]; });
+}
+
+QString EntryTextEdit::bytesToDisplay(std::string_view bytes) {
+  return MapToDisplay(bytes.size(), [bytes](std::size_t i) {
+    return ByteToChar(static_cast<unsigned char>(bytes[i]));
+  });
 }
 
 // Box -> entry. Total on any string: a U+2028 that reaches the document some other way (an
@@ -312,6 +326,12 @@ void EntryTextEdit::setEntryText(std::u16string text) {
   // The entry's own copy goes before the document makes its own: a long entry's text is held
   // twice at most, not three times.
   std::u16string().swap(text);
+  setDisplayText(display);
+}
+
+void EntryTextEdit::setEntryBytes(std::string_view bytes) { setDisplayText(bytesToDisplay(bytes)); }
+
+void EntryTextEdit::setDisplayText(const QString& display) {
   const QTextOption::WrapMode wrap =
       HasLongUnbrokenRun(display) ? QTextOption::WrapAnywhere : kWordWrap;
   if (wordWrapMode() != wrap) setWordWrapMode(wrap);

@@ -34,6 +34,8 @@ class EntryTextEdit : public QPlainTextEdit {
   // Replaces the whole text; emits entryTextChanged() exactly once and leaves the caret at the
   // beginning.
   void setEntryText(std::u16string text);
+  // The same for the entry's archive bytes, decoded straight into the box's text.
+  void setEntryBytes(std::string_view bytes);
   // Selects entry-text characters [start, start + length), counted as in entryLength().
   void selectEntryRange(std::int64_t start, std::int64_t length);
   // The selected text as entry text, and replacing the selection by entry text (an insertion
@@ -43,6 +45,8 @@ class EntryTextEdit : public QPlainTextEdit {
 
   // The two mappings, exposed for tests and for the clipboard.
   static QString toDisplay(std::u16string_view entry);
+  // toDisplay(DecodeCp1252(bytes)), without the entry text between.
+  static QString bytesToDisplay(std::string_view bytes);
   static std::u16string fromDisplay(const QString& display);  // display: document raw text
 
  signals:
@@ -58,6 +62,7 @@ class EntryTextEdit : public QPlainTextEdit {
   void changeEvent(QEvent* event) override;
 
  private:
+  void setDisplayText(const QString& display);
   // The document position of an entry offset; an offset inside a CRLF goes before the break, or
   // after it when after_break is set.
   int documentPosition(std::int64_t entry_offset, bool after_break) const;

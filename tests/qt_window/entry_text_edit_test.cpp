@@ -76,6 +76,11 @@ TEST_F(EntryTextEditTest, EveryCodePageByteSurvivesTheBox) {
     box_.setEntryText(DecodeCp1252(bytes));
     EXPECT_EQ(EncodeCp1252(box_.entryText()), bytes);
     EXPECT_EQ(box_.entryLength(), static_cast<std::int64_t>(bytes.size()));
+    // The bytes decoded straight into the box show the same.
+    const auto shown = Show(Raw(box_));
+    box_.setEntryBytes(bytes);
+    EXPECT_EQ(Show(Raw(box_)), shown);
+    EXPECT_EQ(EncodeCp1252(box_.entryText()), bytes);
   }
 }
 
