@@ -11,7 +11,9 @@ QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$(nproc)"
 
 # Run as root, the tests that need file permissions to bind skip themselves; run them once more as
 # an unprivileged user, from a copy of the test program in a folder of that user's own.
-if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null && id nobody >/dev/null 2>&1; then
+# (The Windows build's programs run under Wine, as root's own; that preset has no such run.)
+if [ "$preset" != windows ] && [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null &&
+  id nobody >/dev/null 2>&1; then
   case "$preset" in
     default) build=build ;;
     *) build="build-$preset" ;;
