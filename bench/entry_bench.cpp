@@ -2,7 +2,8 @@
 // later ones, on catalogues of 1k to 1M records (a 1 KB entry), and later ones of entries of
 // 1 KB to 8 MB on the 1M-record catalogue, against reading and decoding the entry alone. Through
 // the window: the 1 MB entry on the 100k-record catalogue against a bare QPlainTextEdit, and the
-// 1 KB entry's first selection after the window's start-up against a later one.
+// 1 KB entry's first selection after the window's start-up against a later one, on catalogues
+// of 1k to 1M records.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -186,15 +187,13 @@ BENCHMARK(SelectionLaterCold)
     ->UseRealTime();
 BENCHMARK(SelectionFirstWindow)
     ->Name("select/first_window")
-    ->Arg(kLargestCatalogue)
-    ->Arg(kCatalogueRecords)
+    ->Apply(RecordCounts)
     ->Iterations(12)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(SelectionLaterColdWindow)
     ->Name("select/later_cold_window")
-    ->Arg(kLargestCatalogue)
-    ->Arg(kCatalogueRecords)
+    ->Apply(RecordCounts)
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

@@ -126,11 +126,15 @@ def label(records):
 print()
 print("Scaling with the catalogue (1 KB entry; ours / floor or peer):")
 print()
-print("| Records | Start-up | First selection | Later selection | Read + decode floor | show / grep peer | list / cut |")
-print("|---:|---:|---:|---:|---:|---:|---:|")
+# The first selection is the one a user can make: after the window's start-up, through the
+# window, beside a later one through the same window with the caches emptied. The first one made
+# at once after the reading, with no window, is context: no user can click that soon.
+print("| Records | Start-up | First selection / later, cold (window) | First right after the reading (no window) | Later selection | Read + decode floor | show / grep peer | list / cut |")
+print("|---:|---:|---:|---:|---:|---:|---:|---:|")
 for n in (1000, 10000, 100000, 1000000):
     cells = [
         f"{show(time_ms(f'startup/editor/{n}'), 'ms')} / {show(time_ms(f'startup/floor/{n}'), 'ms')}",
+        f"{show(time_ms(f'select/first_window/{n}'), 'ms')} / {show(time_ms(f'select/later_cold_window/{n}'), 'ms')}",
         show(time_ms(f"select/first/{n}"), "ms"),
         show(time_ms(f"select/later/{n}"), "ms"),
         show(time_ms("select/floor/1000"), "ms"),
