@@ -73,9 +73,12 @@ void* AllocateLarge(std::size_t bytes) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   void* block = nullptr;
   if (bytes >= kHugePage / 2) {
-    block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+    // The hint covers the whole block as made, so that its last huge page, which the bytes asked
+    // for need not fill, is one too.
+    const std::size_t made = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    block = std::aligned_alloc(kHugePage, made);
 #ifdef MADV_HUGEPAGE
-    if (block != nullptr) ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint; failure is harmless
+    if (block != nullptr) ::madvise(block, made, MADV_HUGEPAGE);  // a hint; failure is harmless
 #endif
   } else {
     block = std::malloc(bytes == 0 ? 1 : bytes);
