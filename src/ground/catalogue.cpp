@@ -408,12 +408,6 @@ bool IsPosition(std::string_view text) {
   return PositionValue(text).has_value();
 }
 
-// ParsePosition with the quick way of PositionValue.
-std::int32_t QuickPosition(std::string_view text, int line, const std::string& file_name) {
-  if (const std::optional<std::int32_t> value = PositionValue(text)) return *value;
-  return ParsePosition(text, line, file_name);
-}
-
 Error PositionError(std::string_view text, int line, const std::string& file_name) {
   return Error(kErrTypeMismatch, "Type mismatch: the position \"" + ToUtf8(DecodeCp1252(text)) +
                                      "\" in '" + file_name + "' at line " + std::to_string(line) +
@@ -876,18 +870,18 @@ std::optional<std::int32_t> FindLastPosition(std::string_view records,
     // Plain records are passed over whole blocks at a time, their positions valid; the reader
     // stops for a record of another form, which the full rules read, and near the end.
     if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
-      result = QuickPosition(found->position, found->line, file_name);
+      result = ParsePosition(found->position, found->line, file_name);
     }
     const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
     for (std::size_t i = 0; i < plain; ++i) {
       if (wanted && batch[i].name == target) {
-        result = QuickPosition(batch[i].position, batch[i].line, file_name);
+        result = ParsePosition(batch[i].position, batch[i].line, file_name);
       }
     }
     if (plain == batch.size()) continue;
     if (reader.AtEnd()) return result;
     const CatalogueFields record = reader.NextFields();
-    const std::int32_t position = QuickPosition(record.position, record.line, file_name);
+    const std::int32_t position = ParsePosition(record.position, record.line, file_name);
     if (wanted && record.name == target) result = position;
   }
 }
