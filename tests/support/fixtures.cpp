@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "ground/path.h"
 
@@ -53,23 +54,39 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary folder in " + Utf8FromPath(base));
 }
 
+namespace {
+
+// Removes `path` and everything below it, each entry once, from a listing taken before any of
+// them goes (the library's remove_all, built for Windows and run under Wine, can ask again and
+// again for an entry that is already gone). Folders are made writable first, so that a test's
+// read-only folder goes too; a read-only file is made writable when it would not go.
+void RemoveTree(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || status.type() == fs::file_type::not_found) return;
+  if (status.type() == fs::file_type::directory) {
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+      children.push_back(it->path());
+    }
+    for (const fs::path& child : children) RemoveTree(child);
+  }
+  if (!fs::remove(path, ec) && ec && status.type() != fs::file_type::symlink) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   const fs::path path = PathFromUtf8(path_);
-  std::error_code ec;
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  // Windows removes no file that a child process that has just ended still holds for a moment:
+  // once more a little later.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    ec.clear();
-    fs::remove_all(path, ec);
-    if (!ec) return;
-    // Windows removes no read-only file, and none that a child process that has just ended still
-    // holds for a moment: writable again, and once more a little later.
-    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != decltype(it)();
-         it.increment(ec)) {
-      std::error_code ignored;
-      if (!it->is_symlink(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-      }
-    }
+    RemoveTree(path);
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <random>
 
 namespace fenwold::test {
@@ -93,10 +94,21 @@ bool StartChild(const ChildProcess& child, PROCESS_INFORMATION& process) {
       ::CreateProcessW(Wide(child.program).c_str(), line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
+  const DWORD error = ::GetLastError();
   for (HANDLE h : {in, out, err}) {
     if (h != INVALID_HANDLE_VALUE && h != nullptr) ::CloseHandle(h);
   }
-  if (started) ::CloseHandle(process.hThread);
+  if (started) {
+    ::CloseHandle(process.hThread);
+  } else {
+    // Said where the test's own output goes, so that a failed start is not taken for the tool's.
+    std::fprintf(stderr, "cannot start %s (%s, Windows error %lu)\n", child.program.c_str(),
+                 in == INVALID_HANDLE_VALUE    ? "opening its input"
+                 : out == INVALID_HANDLE_VALUE ? "opening its output"
+                 : err == INVALID_HANDLE_VALUE ? "opening its error output"
+                                               : "CreateProcess",
+                 static_cast<unsigned long>(error));
+  }
   return started;
 }
 
@@ -109,7 +121,12 @@ int RunChild(const ChildProcess& child) {
   DWORD status = 0;
   const BOOL got = ::GetExitCodeProcess(process.hProcess, &status);
   ::CloseHandle(process.hProcess);
-  return got ? static_cast<int>(status) : -1;
+  if (!got || status > 255) {
+    std::fprintf(stderr, "%s ended abnormally (exit code 0x%lx)\n", child.program.c_str(),
+                 static_cast<unsigned long>(got ? status : 0xFFFFFFFFul));
+    return -1;
+  }
+  return static_cast<int>(status);
 }
 
 RunningChild::RunningChild(const ChildProcess& child) {

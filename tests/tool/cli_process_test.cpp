@@ -181,11 +181,13 @@ TEST_F(ProcessTest, DiffExitsAsDiffDoes) {
 }
 
 TEST_F(ProcessFaults, HistoryAndUndoOnTheDemo) {
-  ASSERT_EQ(Run(On({"import", patch_})).status, 0);
+  const Outcome import = Run(On({"import", patch_}));
+  ASSERT_EQ(import.status, 0) << import.err;
   const std::string imported = Digest(gob_);
   Launch write = On({"write", "--resize", "About"});
   write.input = "; changed\r\n";
-  ASSERT_EQ(Run(write).status, 0);
+  const Outcome written = Run(write);
+  ASSERT_EQ(written.status, 0) << written.err;
   const Outcome history = Run(On({"history"}));
   EXPECT_EQ(history.status, 0) << history.err;
   EXPECT_NE(history.out.find("1  "), std::string::npos) << history.out;
