@@ -1138,10 +1138,10 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
   while (group_bits < 32 && (records >> group_bits) > 4) ++group_bits;
   const int in_region_bits = group_bits - kRegionBits;
   const std::size_t groups = std::size_t{1} << group_bits;
-  entries_.reset(static_cast<std::uint64_t*>(
-      AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint64_t))));
+  entries_.reset(static_cast<std::uint32_t*>(
+      AllocateLarge(std::max<std::size_t>(records, 1) * sizeof(std::uint32_t))));
   starts_.reset(static_cast<std::uint32_t*>(AllocateLarge((groups + 1) * sizeof(std::uint32_t))));
-  std::uint64_t* const entries = entries_.get();
+  std::uint32_t* const entries = entries_.get();
   std::uint32_t* const starts = starts_.get();
   starts[groups] = static_cast<std::uint32_t>(records);
   // Each region's entries are counted by group and then put in their groups, while the region
@@ -1165,7 +1165,9 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
         at += std::exchange(next[g], at);
       }
       for (const Lane& lane : lanes_) {
-        for (const std::uint64_t entry : lane.buckets[r]) entries[next[group_of(entry)]++] = entry;
+        for (const std::uint64_t entry : lane.buckets[r]) {
+          entries[next[group_of(entry)]++] = static_cast<std::uint32_t>(entry);
+        }
       }
     }
   });
@@ -1178,18 +1180,16 @@ std::optional<std::uint32_t> CatalogueIndex::Find(const CatalogueData& data,
   if (group_bits_ == 0) return std::nullopt;
   const std::uint32_t hash = HashName(name);
   const std::size_t group = hash >> (32 - group_bits_);
-  // Of the records of one name, the last in the file has the largest entry.
-  std::uint64_t best = 0;
-  const std::uint64_t* const entries = entries_.get();
+  // Of the records of one name, the last in the file has the largest number. The group's few
+  // records are told apart by their names.
+  std::uint32_t best = 0;
+  const std::uint32_t* const entries = entries_.get();
   for (std::uint32_t e = starts_.get()[group], end = starts_.get()[group + 1]; e < end; ++e) {
-    const std::uint64_t entry = entries[e];
-    if (static_cast<std::uint32_t>(entry >> 32) == hash && entry > best &&
-        data.NameBytes(static_cast<std::uint32_t>(entry) - 1) == name) {
-      best = entry;
-    }
+    const std::uint32_t entry = entries[e];
+    if (entry > best && data.NameBytes(entry - 1) == name) best = entry;
   }
   if (best == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(best) - 1;
+  return best - 1;
 }
 
 }  // namespace fenwold

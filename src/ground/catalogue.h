@@ -130,10 +130,9 @@ class CatalogueNames {
 };
 
 // What the lookups need of a catalogue beyond its records: every position checked, and name ->
-// the last record of that name. Each record has an entry, its name's hash in the high half and
-// 1 + the record's index in the low half; the entries are kept grouped by the top bits of the
-// hash (about four records a group), with where each group starts, so that a lookup reads one
-// place in the starts and one small group.
+// the last record of that name. Each record has an entry, 1 + the record's index, kept grouped by
+// the top bits of its name's hash (about four records a group), with where each group starts, so
+// that a lookup reads one place in the starts and compares the names of one small group.
 class CatalogueIndex {
  public:
   void Clear();
@@ -160,12 +159,13 @@ class CatalogueIndex {
   static constexpr int kRegionBits = 8;
   static constexpr std::size_t kRegions = std::size_t{1} << kRegionBits;
 
-  std::unique_ptr<std::uint64_t, LargeDeleter> entries_;
+  std::unique_ptr<std::uint32_t, LargeDeleter> entries_;
   std::unique_ptr<std::uint32_t, LargeDeleter> starts_;  // of each group, and the end
   int group_bits_ = 0;                                   // 0: no index made
   std::optional<Error> position_error_;
-  // Between Begin and Finish, for each lane: the entries added, by the region of a table cut into
-  // the most regions, how many, and the first bad position among them.
+  // Between Begin and Finish, for each lane: the entries added with their names' hashes (the hash
+  // in the high half), by the region of a table cut into the most regions, how many, and the
+  // first bad position among them.
   struct Lane {
     std::vector<std::vector<std::uint64_t>> buckets;
     std::size_t added = 0;
