@@ -1,5 +1,6 @@
 #include "commands/editor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "ground/catalogue.h"
 #include "ground/catalogue_search.h"
 #include "ground/codepage.h"
+#include "ground/digest.h"
 #include "ground/error.h"
 #include "ground/file.h"
 #include "ground/text.h"
@@ -16,6 +18,30 @@ namespace fenwold {
 namespace {
 
 constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
+
+// A reading buffer up to this size is kept for the next reading; a longer entry's goes as soon as
+// the box has its text.
+constexpr std::size_t kKeptReadBuffer = std::size_t{2} << 20;
+
+// Bytes that are expected at a place, known by their length and digest, and the one byte that
+// may follow them there.
+struct ExpectedBytes {
+  std::size_t size = 0;
+  std::uint64_t digest = 0;
+  std::optional<char> after;
+
+  // The first `size` bytes of `bytes`, and the byte after them when there is one.
+  static ExpectedBytes Of(std::string_view bytes, std::size_t size) {
+    const std::string_view head = bytes.substr(0, size);
+    std::optional<char> after;
+    if (bytes.size() > size) after = bytes[size];
+    return {head.size(), Digest64Of(head), after};
+  }
+  bool Matches(std::string_view bytes) const {
+    return bytes.size() == size + (after ? 1 : 0) && (!after || bytes[size] == *after) &&
+           Digest64Of(bytes.substr(0, size)) == digest;
+  }
+};
 
 }  // namespace
 
@@ -104,26 +130,32 @@ void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
   archive.reset();
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;
-  box_.SetEntryBytes(bytes);
+  // The bytes read become the baseline, kept as their length and digest: a long entry's bytes
+  // go before the box makes its copies of the text.
+  const Baseline read{bytes.size(), Digest64Of(bytes)};
+  const auto let_go = [this] { entry_bytes_.ReleaseAbove(kKeptReadBuffer); };
+  box_.SetEntryBytes(bytes, let_go);
+  let_go();
   opened_len_ = static_cast<std::int32_t>(box_.EntryLength());
-  // The bytes read become the baseline; the earlier baseline's memory takes the next reading.
-  opened_size_ = bytes.size();
-  std::swap(entry_bytes_, opened_bytes_);
+  baseline_ = read;
+  text_digest_.reset();
+  if (static_cast<std::size_t>(opened_len_) == read.size) text_digest_ = read.digest;
 }
 
 bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position) {
-  if (!opened_size_) {
+  if (!baseline_) {
     writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
     return true;
   }
   // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
-  std::string expected(opened_bytes_.data(), *opened_size_);
-  std::string now(*opened_size_ + 1, '\0');
+  const std::size_t size = baseline_->size;
+  ExpectedBytes expected{size, baseline_->digest, std::nullopt};
+  std::string now(size + 1, '\0');
   for (bool first = true;; first = false) {
     writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
-    now.resize(writer->archive().ReadAt(position - 1, now.data(), *opened_size_ + 1));
-    if (first && now.size() > *opened_size_) expected += '\0';
-    if (now == expected) return true;
+    now.resize(writer->archive().ReadAt(position - 1, now.data(), size + 1));
+    if (first && now.size() > size) expected.after = '\0';
+    if (expected.Matches(now)) return true;
     writer.reset();
     wait_cursor_.SetWaitCursor(false);
     if (messages_.Message(
@@ -133,24 +165,36 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
       return false;
     }
     wait_cursor_.SetWaitCursor(true);
-    expected = now;  // what the user agreed to overwrite
-    now.resize(*opened_size_ + 1);
+    expected = ExpectedBytes::Of(now, size);  // what the user agreed to overwrite
+    now.resize(size + 1);
   }
 }
 
 bool Editor::HasUnsavedEdits() const {
   if (!box_.EntryModified()) return false;
-  // Until an entry has been read, the text as last set is the start-up warning.
-  std::string_view base(kStartupWarning);
-  if (entry_pos_) {
-    const auto length = static_cast<std::size_t>(opened_len_);
-    if (!opened_size_ || *opened_size_ < length) return true;
-    base = std::string_view(opened_bytes_.data(), length);
-  }
-  if (box_.EntryLength() != static_cast<std::int64_t>(base.size())) return true;
-  const std::u16string text = box_.EntryText();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ByteToChar(static_cast<unsigned char>(base[i]))) return true;
+  if (!entry_pos_) {
+    // Until an entry has been read, the text as last set is the start-up warning.
+    const std::string_view base(kStartupWarning);
+    if (box_.EntryLength() != static_cast<std::int64_t>(base.size())) return true;
+    const std::u16string text = box_.EntryText();
+    if (text.size() != base.size()) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != ByteToChar(static_cast<unsigned char>(base[i]))) return true;
+    }
+  } else {
+    // The text as bytes of the code page against the digest of the text as last read or saved;
+    // a character outside the code page is a change (the code page decodes one to one).
+    if (!text_digest_ || box_.EntryLength() != opened_len_) return true;
+    const std::u16string text = box_.EntryText();
+    if (text.size() != static_cast<std::size_t>(opened_len_)) return true;
+    Digest64 digest;
+    char block[4096];
+    for (std::size_t at = 0; at < text.size(); at += sizeof block) {
+      const std::u16string_view piece = std::u16string_view(text).substr(at, sizeof block);
+      if (!EncodeCp1252Into(piece, block)) return true;
+      digest.Add(std::string_view(block, piece.size()));
+    }
+    if (digest.Result() != *text_digest_) return true;
   }
   box_.ClearEntryModified();  // edited back to what was set: no need to compare again
   return false;
@@ -234,11 +278,14 @@ void Editor::OnSaveClick() {
     const std::size_t current = ReadEntry(archive->archive(), position).size();
     WriteEntry(*archive, position, EntryWriteBytes(text, current));
     // What is there now is the baseline of the next Save.
-    opened_size_ = ReadEntry(archive->archive(), position, opened_bytes_).size();
+    const std::string_view saved = ReadEntry(archive->archive(), position, entry_bytes_);
+    baseline_ = Baseline{saved.size(), Digest64Of(saved)};
+    entry_bytes_.ReleaseAbove(kKeptReadBuffer);
     archive->Close();
     archive.reset();
     // The box now holds what was saved: its length is the opened one ("n / n").
     opened_len_ = static_cast<std::int32_t>(text.size());
+    text_digest_ = Digest64Of(text);
     box_.ClearEntryModified();
     RefreshStatus();
     wait_cursor_.SetWaitCursor(false);

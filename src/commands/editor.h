@@ -91,13 +91,19 @@ class Editor {
 
   // FillFileList and FindEntryPos: read at start-up, looked up as the file is at each selection.
   CatalogueLookup catalogue_;
-  // The bytes of the last entry read: only their memory outlives a reading, so that opening a
-  // long entry again neither allocates nor touches fresh pages.
+  // The bytes of the last entry read. Only their memory outlives a reading, and only when it is
+  // small, so that opening a short entry again neither allocates nor touches fresh pages.
   ReadBuffer entry_bytes_;
-  // The bytes of the open entry as read, the baseline that Save compares the archive with. Their
-  // first opened_len_ bytes are also the box's text as last read or saved.
-  ReadBuffer opened_bytes_;
-  std::optional<std::size_t> opened_size_;  // unset until an entry has been read
+  // The open entry's bytes as read or saved, kept as their length and digest: the baseline that
+  // Save compares the archive with. Unset until an entry has been read.
+  struct Baseline {
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  std::optional<Baseline> baseline_;
+  // The digest of the box's text as last read or saved, as opened_len_ bytes of the code page;
+  // none when the box did not take the bytes read one character each.
+  std::optional<std::uint64_t> text_digest_;
   std::string opened_name_;  // the open entry as the list names it, and its place there
   int opened_index_ = -1;
   std::vector<std::string> catalogue_paths_;  // CataloguePaths() for the archive path below

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ground/catalogue.h"
 #include "ground/codepage.h"
@@ -58,8 +60,14 @@ class EntryBox {
   virtual std::int64_t EntryLength() const = 0;  // characters of EntryText(), cheaply
   virtual void SetEntryText(std::u16string text) = 0;
   // The same for an entry's archive bytes: a box whose text is held in a form of its own may
-  // decode them straight into it, with no copy of the entry text between.
-  virtual void SetEntryBytes(std::string_view bytes) { SetEntryText(DecodeCp1252(bytes)); }
+  // decode them straight into it, with no copy of the entry text between. `done_with_bytes` is
+  // called once the bytes have been decoded, before the box takes the text, so that a long
+  // entry's bytes can go before the box makes its own copies.
+  virtual void SetEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes) {
+    std::u16string text = DecodeCp1252(bytes);
+    done_with_bytes();
+    SetEntryText(std::move(text));
+  }
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
   virtual void FocusEntryText() = 0;
   // Whether the user may have changed the text since it was last set or the flag cleared: false

@@ -43,6 +43,12 @@ void ReadBuffer::Grow(std::size_t bytes, std::size_t keep) {
   capacity_ = capacity;
 }
 
+void ReadBuffer::ReleaseAbove(std::size_t kept) {
+  if (capacity_ <= kept) return;
+  data_.reset();
+  capacity_ = 0;
+}
+
 std::string ReadEntry(File& archive, std::int32_t position) {
   ReadBuffer buffer;
   return std::string(ReadEntry(archive, position, buffer));
@@ -52,8 +58,8 @@ std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buf
   std::int64_t offset = OffsetOf(archive, position);
   // Read straight into the buffer, in blocks that double with the entry from one page up to a size
   // that keeps the part read past its zero short: a short entry costs one small read, a long one
-  // few reads, and none is copied. The buffer only ever grows: reading a long entry again
-  // neither allocates nor clears memory.
+  // few reads, and none is copied. The buffer only grows here: reading a long entry again into
+  // the same buffer neither allocates nor clears memory.
   constexpr std::size_t kFirstChunk = 1 << 12;
   constexpr std::size_t kLargestChunk = 1 << 18;
   constexpr std::size_t kGrowth = 2;

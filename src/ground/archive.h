@@ -35,6 +35,8 @@ class ReadBuffer {
   std::size_t capacity() const { return capacity_; }
   // At least `bytes` long, keeping the first `keep` bytes.
   void Grow(std::size_t bytes, std::size_t keep);
+  // Gives the memory back when there is more of it than `kept` bytes.
+  void ReleaseAbove(std::size_t kept);
 
  private:
   std::unique_ptr<char[]> data_;

@@ -185,6 +185,15 @@ std::string EncodeCp1252(std::u16string_view text) {
   return bytes;
 }
 
+bool EncodeCp1252Into(std::u16string_view text, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int b = EncodeOne(text[i]);
+    if (b < 0) return false;
+    out[i] = static_cast<char>(b);
+  }
+  return true;
+}
+
 std::string EncodeEntryText(std::u16string_view text) {
   if (const std::size_t zero = text.find(u'\0'); zero != std::u16string_view::npos) {
     throw Error(kErrInvalidCall, "The character U+0000 at " + TextPlace(text, zero) +

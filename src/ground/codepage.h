@@ -21,6 +21,9 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // Raises kErrOverflow, naming the first character outside the code page as U+XXXX with its line
 // and column (CRLF, lone CR and lone LF each end a line), before any output is produced.
 std::string EncodeCp1252(std::u16string_view text);
+// The same into `out` (text.size() bytes) without raising: false when a character is outside the
+// code page (what `out` then holds is unspecified).
+bool EncodeCp1252Into(std::u16string_view text, char* out);
 // An entry's text as the bytes to write: EncodeCp1252, after refusing a U+0000, whose zero byte
 // would end the entry there (kErrInvalidCall, naming its line and column the same way).
 std::string EncodeEntryText(std::u16string_view text);

@@ -329,7 +329,12 @@ void EntryTextEdit::setEntryText(std::u16string text) {
   setDisplayText(display);
 }
 
-void EntryTextEdit::setEntryBytes(std::string_view bytes) { setDisplayText(bytesToDisplay(bytes)); }
+void EntryTextEdit::setEntryBytes(std::string_view bytes,
+                                  const std::function<void()>& done_with_bytes) {
+  const QString display = bytesToDisplay(bytes);
+  if (done_with_bytes) done_with_bytes();
+  setDisplayText(display);
+}
 
 void EntryTextEdit::setDisplayText(const QString& display) {
   const QTextOption::WrapMode wrap =

@@ -13,6 +13,7 @@
 
 #include <QPlainTextEdit>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,10 @@ class EntryTextEdit : public QPlainTextEdit {
   // Replaces the whole text; emits entryTextChanged() exactly once and leaves the caret at the
   // beginning.
   void setEntryText(std::u16string text);
-  // The same for the entry's archive bytes, decoded straight into the box's text.
-  void setEntryBytes(std::string_view bytes);
+  // The same for the entry's archive bytes, decoded straight into the box's text;
+  // `done_with_bytes`, when given, is called once they have been decoded, before the document
+  // takes the text.
+  void setEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes = {});
   // Selects entry-text characters [start, start + length), counted as in entryLength().
   void selectEntryRange(std::int64_t start, std::int64_t length);
   // The selected text as entry text, and replacing the selection by entry text (an insertion

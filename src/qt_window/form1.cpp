@@ -338,7 +338,9 @@ std::int64_t Form1::EntryLength() const { return txtFile_->entryLength(); }
 
 void Form1::SetEntryText(std::u16string text) { txtFile_->setEntryText(std::move(text)); }
 
-void Form1::SetEntryBytes(std::string_view bytes) { txtFile_->setEntryBytes(bytes); }
+void Form1::SetEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes) {
+  txtFile_->setEntryBytes(bytes, done_with_bytes);
+}
 
 void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
   txtFile_->selectEntryRange(start, length);

@@ -60,7 +60,7 @@ class Form1 : public QWidget, public EditorView {
   std::u16string EntryText() const override;
   std::int64_t EntryLength() const override;
   void SetEntryText(std::u16string text) override;
-  void SetEntryBytes(std::string_view bytes) override;
+  void SetEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
   void FocusEntryText() override;
   bool EntryModified() const override;

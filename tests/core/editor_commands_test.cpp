@@ -679,9 +679,10 @@ TEST_F(Commands, OnlyATextThatDiffersFromTheEntryIsAnUnsavedEdit) {
     std::u16string typed;
     bool unsaved;
   } cases[] = {
-      {u"[Video]\r\nWidth=640", false},  // edited back to what was read
-      {u"[Video]\r\nWidth=641", true},   // same length
-      {u"[Video]\nWidth=640", true},     // shorter by one
+      {u"[Video]\r\nWidth=640", false},      // edited back to what was read
+      {u"[Video]\r\nWidth=641", true},       // same length
+      {u"[Video]\r\nWidth=64\u0141", true},  // same length, outside the code page
+      {u"[Video]\nWidth=640", true},         // shorter by one
       {u"", true},
   };
   for (const auto& c : cases) {
@@ -692,6 +693,49 @@ TEST_F(Commands, OnlyATextThatDiffersFromTheEntryIsAnUnsavedEdit) {
   Clear();
   Select(1);  // no question
   EXPECT_EQ(view_.log.front(), "wait");
+}
+
+// An entry longer than the reading buffer kept between readings is kept as its length and digest
+// alone, and is still compared whole: one character in its middle.
+TEST_F(Commands, ALongEntryIsComparedWholeWithoutKeepingItsBytes) {
+  std::string bytes(3 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : static_cast<char>('a' + i % 26);
+  }
+  const std::size_t middle = bytes.size() / 2 + 5;
+  test::MakeSparseFile(gob_, 4 << 20);
+  test::PutBytes(gob_, 100, bytes + '\0');
+  WriteCatalogue("Long,101\r\n");
+  Start();
+  Select(0);
+  const std::u16string read = DecodeCp1252(bytes);
+  ASSERT_EQ(view_.text, read);
+  const struct {
+    char16_t at_middle;
+    bool unsaved;
+  } cases[] = {{read[middle], false}, {u'#', true}, {u'\u0141', true}};
+  for (const auto& c : cases) {
+    std::u16string typed = read;
+    typed[middle] = c.at_middle;
+    view_.Type(typed);
+    EXPECT_EQ(editor_.HasUnsavedEdits(), c.unsaved) << static_cast<int>(c.at_middle);
+  }
+
+  view_.Type(read);
+  test::PutBytes(gob_, 100 + static_cast<std::int64_t>(middle), "#");  // another program
+  view_.answers = {MsgAnswer::No};
+  Clear();
+  editor_.OnSaveClick();
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_NE(view_.shown[0].text.find("has been changed in the archive by another program"),
+            std::string::npos);
+  EXPECT_EQ(test::GetBytes(gob_, 100 + static_cast<std::int64_t>(middle), 1), "#");
+  test::PutBytes(gob_, 100 + static_cast<std::int64_t>(middle), bytes.substr(middle, 1));
+  Clear();
+  editor_.OnSaveClick();  // the same bytes again: no question
+  EXPECT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text, "Sucessfully saved");
+  EXPECT_EQ(test::GetBytes(gob_, 100, static_cast<std::int64_t>(bytes.size()) + 1), bytes + '\0');
 }
 
 TEST_F(Commands, ExportAndImportKeepUnsavedEdits) {
