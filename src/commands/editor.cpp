@@ -19,9 +19,9 @@ namespace {
 
 constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
 
-// A reading buffer up to this size is kept for the next reading; a longer entry's goes as soon as
-// the box has its text.
-constexpr std::size_t kKeptReadBuffer = std::size_t{2} << 20;
+// The bytes of an entry up to this long are kept as the baseline of the next Save; a longer
+// entry's are kept as their digest, and they go as soon as the box has its text.
+constexpr std::size_t kLongestKeptEntry = std::size_t{2} << 20;
 
 // Bytes that are expected at a place, known by their length and digest, and the one byte that
 // may follow them there.
@@ -130,16 +130,41 @@ void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
   archive.reset();
   // The position belongs to the box only once its text has been read.
   entry_pos_ = position;
-  // The bytes read become the baseline, kept as their length and digest: a long entry's bytes
-  // go before the box makes its copies of the text.
-  const Baseline read{bytes.size(), Digest64Of(bytes)};
-  const auto let_go = [this] { entry_bytes_.ReleaseAbove(kKeptReadBuffer); };
+  // The bytes read become the baseline. A long entry's are kept as their digest, and they go
+  // before the box makes its copies of the text.
+  const bool long_entry = bytes.size() > kLongestKeptEntry;
+  const Baseline read{bytes.size(), long_entry ? std::optional(Digest64Of(bytes)) : std::nullopt};
+  const auto let_go = [this, long_entry] {
+    if (long_entry) entry_bytes_.Release();
+  };
   box_.SetEntryBytes(bytes, let_go);
   let_go();
   opened_len_ = static_cast<std::int32_t>(box_.EntryLength());
-  baseline_ = read;
+  KeepBaseline(read, read.digest);
+}
+
+void Editor::KeepBaseline(const Baseline& baseline, std::optional<std::uint64_t> text_digest) {
+  baseline_ = baseline;
   text_digest_.reset();
-  if (static_cast<std::size_t>(opened_len_) == read.size) text_digest_ = read.digest;
+  if (baseline.digest) {
+    if (static_cast<std::size_t>(opened_len_) == baseline.size) text_digest_ = text_digest;
+  } else {
+    // The bytes are the baseline; the earlier baseline's memory takes the next reading.
+    std::swap(entry_bytes_, opened_bytes_);
+  }
+}
+
+std::uint64_t Editor::BaselineDigest() const {
+  return baseline_->digest ? *baseline_->digest
+                           : Digest64Of(std::string_view(opened_bytes_.data(), baseline_->size));
+}
+
+std::optional<std::uint64_t> Editor::TextDigest() const {
+  const auto length = static_cast<std::size_t>(opened_len_);
+  if (!baseline_) return std::nullopt;
+  if (baseline_->digest) return text_digest_;
+  if (baseline_->size < length) return std::nullopt;
+  return Digest64Of(std::string_view(opened_bytes_.data(), length));
 }
 
 bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position) {
@@ -149,7 +174,7 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
   }
   // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
   const std::size_t size = baseline_->size;
-  ExpectedBytes expected{size, baseline_->digest, std::nullopt};
+  ExpectedBytes expected{size, BaselineDigest(), std::nullopt};
   std::string now(size + 1, '\0');
   for (bool first = true;; first = false) {
     writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
@@ -184,7 +209,8 @@ bool Editor::HasUnsavedEdits() const {
   } else {
     // The text as bytes of the code page against the digest of the text as last read or saved;
     // a character outside the code page is a change (the code page decodes one to one).
-    if (!text_digest_ || box_.EntryLength() != opened_len_) return true;
+    const std::optional<std::uint64_t> last = TextDigest();
+    if (!last || box_.EntryLength() != opened_len_) return true;
     const std::u16string text = box_.EntryText();
     if (text.size() != static_cast<std::size_t>(opened_len_)) return true;
     Digest64 digest;
@@ -194,7 +220,7 @@ bool Editor::HasUnsavedEdits() const {
       if (!EncodeCp1252Into(piece, block)) return true;
       digest.Add(std::string_view(block, piece.size()));
     }
-    if (digest.Result() != *text_digest_) return true;
+    if (digest.Result() != *last) return true;
   }
   box_.ClearEntryModified();  // edited back to what was set: no need to compare again
   return false;
@@ -279,13 +305,14 @@ void Editor::OnSaveClick() {
     WriteEntry(*archive, position, EntryWriteBytes(text, current));
     // What is there now is the baseline of the next Save.
     const std::string_view saved = ReadEntry(archive->archive(), position, entry_bytes_);
-    baseline_ = Baseline{saved.size(), Digest64Of(saved)};
-    entry_bytes_.ReleaseAbove(kKeptReadBuffer);
+    const bool long_entry = saved.size() > kLongestKeptEntry;
+    const Baseline now{saved.size(), long_entry ? std::optional(Digest64Of(saved)) : std::nullopt};
+    if (long_entry) entry_bytes_.Release();
     archive->Close();
     archive.reset();
     // The box now holds what was saved: its length is the opened one ("n / n").
     opened_len_ = static_cast<std::int32_t>(text.size());
-    text_digest_ = Digest64Of(text);
+    KeepBaseline(now, Digest64Of(text));
     box_.ClearEntryModified();
     RefreshStatus();
     wait_cursor_.SetWaitCursor(false);

@@ -57,6 +57,12 @@ class Editor {
   std::string catalogue_path() const;  // "List.txt" in the search order of catalogue_search.h
 
  private:
+  // An entry's bytes as read or saved: their length, and for a long entry their digest.
+  struct Baseline {
+    std::size_t size;
+    std::optional<std::uint64_t> digest;
+  };
+
   // The selection handler as designed, for the list's selected name.
   void ViewSelectedEntry();
   void ViewSelectedEntry(std::string name);
@@ -70,6 +76,13 @@ class Editor {
   bool AskToDropEdits(const std::string& action);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
+  // Makes `baseline` the open entry's, the bytes just read into entry_bytes_ (or their digest),
+  // with the box holding opened_len_ characters; `text_digest` is that of the box's text.
+  void KeepBaseline(const Baseline& baseline, std::optional<std::uint64_t> text_digest);
+  std::uint64_t BaselineDigest() const;
+  // The digest of the box's text as last read or saved, as bytes of the code page; none when it
+  // is not known.
+  std::optional<std::uint64_t> TextDigest() const;
   // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
   // are still those it was opened with; when another program changed them, asks (without
   // holding the lock) before they are overwritten. False when the user answers No.
@@ -91,18 +104,16 @@ class Editor {
 
   // FillFileList and FindEntryPos: read at start-up, looked up as the file is at each selection.
   CatalogueLookup catalogue_;
-  // The bytes of the last entry read. Only their memory outlives a reading, and only when it is
-  // small, so that opening a short entry again neither allocates nor touches fresh pages.
+  // The bytes of the last entry read. Only their memory outlives a reading, and only for a short
+  // entry, so that opening one again neither allocates nor touches fresh pages.
   ReadBuffer entry_bytes_;
-  // The open entry's bytes as read or saved, kept as their length and digest: the baseline that
-  // Save compares the archive with. Unset until an entry has been read.
-  struct Baseline {
-    std::size_t size;
-    std::uint64_t digest;
-  };
+  // The open entry's bytes as read or saved, the baseline that Save compares the archive with,
+  // unset until an entry has been read: a short entry's bytes are kept in opened_bytes_, a long
+  // one's as their digest alone.
   std::optional<Baseline> baseline_;
-  // The digest of the box's text as last read or saved, as opened_len_ bytes of the code page;
-  // none when the box did not take the bytes read one character each.
+  ReadBuffer opened_bytes_;
+  // For a long entry, the digest of the box's text as last read or saved, as opened_len_ bytes
+  // of the code page; none when the box did not take the bytes read one character each.
   std::optional<std::uint64_t> text_digest_;
   std::string opened_name_;  // the open entry as the list names it, and its place there
   int opened_index_ = -1;

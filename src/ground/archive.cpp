@@ -36,15 +36,16 @@ OrdinaryOpening CheckGOBAndOpen(const std::string& gob_path) {
 
 void ReadBuffer::Grow(std::size_t bytes, std::size_t keep) {
   if (bytes <= capacity_) return;
-  const std::size_t capacity = std::max(bytes, capacity_ + capacity_ / 2);
+  const std::size_t capacity = std::max({bytes, capacity_ + capacity_ / 2, released_});
+  released_ = 0;
   std::unique_ptr<char[]> larger(new char[capacity]);  // not cleared: reads fill it
   if (keep > 0) std::memcpy(larger.get(), data_.get(), keep);
   data_ = std::move(larger);
   capacity_ = capacity;
 }
 
-void ReadBuffer::ReleaseAbove(std::size_t kept) {
-  if (capacity_ <= kept) return;
+void ReadBuffer::Release() {
+  released_ = std::max(released_, capacity_);
   data_.reset();
   capacity_ = 0;
 }

@@ -35,12 +35,14 @@ class ReadBuffer {
   std::size_t capacity() const { return capacity_; }
   // At least `bytes` long, keeping the first `keep` bytes.
   void Grow(std::size_t bytes, std::size_t keep);
-  // Gives the memory back when there is more of it than `kept` bytes.
-  void ReleaseAbove(std::size_t kept);
+  // Gives the memory back. The next growth makes room for as much at once, so that reading a
+  // long entry again copies nothing (pages that are never written take no memory).
+  void Release();
 
  private:
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
+  std::size_t released_ = 0;  // the capacity given back last
 };
 
 // The same read into `buffer`; the result views the entry's bytes at the buffer's start.
