@@ -650,35 +650,54 @@ void ReservePlainMarks(CatalogueData& data) {
   data.plain.reserve(data.records.capacity() / 64 + 1);
 }
 
+// Makes room in `plain` for the marks of records [first, end), and marks them when they have the
+// plain form; the words are written whole where the range covers them.
+void AddPlainMarks(std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>& plain,
+                   std::size_t first, std::size_t end, bool plain_form) {
+  while (plain.size() * 64 < end) plain.push_back(0);
+  if (!plain_form) return;
+  for (std::size_t i = first; i < end;) {
+    const std::size_t bit = i % 64;
+    const std::size_t take = std::min<std::size_t>(64 - bit, end - i);
+    const std::uint64_t ones = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
+    plain[i / 64] |= ones << bit;
+    i += take;
+  }
+}
+
 // ParseCatalogue's reading of the records into `data` (made by NewCatalogue; `for_lookup`, after
-// ReservePlainMarks); reached(count) is called after every kStretch records.
+// ReservePlainMarks); reached(count) is called with each multiple of kStretch once the records
+// below it, and their marks, are read.
 template <class Reached>
 void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_lookup,
                  const Reached& reached) {
   const char* const base = data.bytes.data();
   CatalogueReader reader(RecordsOf(data), file_name);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
-  std::size_t taken = 0;
-  std::size_t plain = 0;
+  const auto add = [&](const CatalogueFields& fields) {
+    data.records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
+                            static_cast<std::uint32_t>(fields.name.size()),
+                            static_cast<std::uint32_t>(fields.position.data() - base),
+                            static_cast<std::uint32_t>(fields.position.size())});
+  };
   try {
     for (;;) {
-      if (taken == plain) {
-        taken = 0;
-        plain = reader.NextPlain(batch.data(), batch.size());
+      const std::size_t first = data.records.size();
+      const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
+      if (plain > 0) {
+        for (std::size_t k = 0; k < plain; ++k) add(batch[k]);
+      } else if (reader.AtEnd()) {
+        break;
+      } else {
+        add(reader.NextFields());
       }
-      if (taken == plain && reader.AtEnd()) break;
-      const bool plain_form = taken < plain;
-      const CatalogueFields fields = plain_form ? batch[taken++] : reader.NextFields();
-      const std::size_t i = data.records.size();
-      data.records.push_back({static_cast<std::uint32_t>(fields.name.data() - base),
-                              static_cast<std::uint32_t>(fields.name.size()),
-                              static_cast<std::uint32_t>(fields.position.data() - base),
-                              static_cast<std::uint32_t>(fields.position.size())});
-      if (for_lookup) {
-        if (i % 64 == 0) data.plain.push_back(0);
-        if (plain_form) data.plain.back() |= std::uint64_t{1} << (i % 64);
+      const std::size_t end = data.records.size();
+      if (for_lookup) AddPlainMarks(data.plain, first, end, plain > 0);
+      // A run is shorter than a stretch, so it crosses at most one stretch's end; the records and
+      // their marks below it are all written.
+      if (const std::size_t stretch_end = end / kStretch * kStretch; stretch_end > first) {
+        reached(stretch_end);
       }
-      if (data.records.size() % kStretch == 0) reached(data.records.size());
     }
   } catch (const Error&) {
     if (for_lookup) {
