@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,26 +69,61 @@ std::optional<FileId> IdWithoutTimes(int dirfd, const char* path, int flags) {
 
 }  // namespace
 
+namespace {
+
+// What a large block keeps just before its first byte: where its mapping starts and how long it
+// is, or no mapping for a block from malloc.
+struct LargeHeader {
+  void* mapping;
+  std::size_t length;
+};
+constexpr std::size_t kHeaderRoom = 64;  // keeps malloc's alignment for the block after it
+static_assert(sizeof(LargeHeader) <= kHeaderRoom);
+
+LargeHeader* HeaderOf(void* block) {
+  return reinterpret_cast<LargeHeader*>(static_cast<char*>(block) - kHeaderRoom);
+}
+
+}  // namespace
+
 void* AllocateLarge(std::size_t bytes) {
   // Below half a huge page, ordinary memory does as well.
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  void* block = nullptr;
-  if (bytes >= kHugePage / 2) {
-    // The hint covers the whole block as made, so that its last huge page, which the bytes asked
-    // for need not fill, is one too.
-    const std::size_t made = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    block = std::aligned_alloc(kHugePage, made);
-#ifdef MADV_HUGEPAGE
-    if (block != nullptr) ::madvise(block, made, MADV_HUGEPAGE);  // a hint; failure is harmless
-#endif
-  } else {
-    block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes < kHugePage / 2) {
+    void* const raw = std::malloc(kHeaderRoom + bytes);
+    if (raw == nullptr) throw std::bad_alloc();
+    void* const block = static_cast<char*>(raw) + kHeaderRoom;
+    *HeaderOf(block) = {nullptr, 0};
+    return block;
   }
-  if (block == nullptr) throw std::bad_alloc();
+  // A mapping of its own, aligned to a huge page, with room before it for the header. The
+  // huge-page hint then covers this block alone, the whole block as made (its last huge page
+  // included), and never memory that malloc hands out later for something else; and freeing it
+  // gives it back to the system at once.
+  const std::size_t made = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  const std::size_t length = made + kHugePage;
+  void* const mapping =
+      ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+  auto* const block = reinterpret_cast<char*>((start + kHeaderRoom + kHugePage - 1) &
+                                              ~std::uintptr_t{kHugePage - 1});
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, made, MADV_HUGEPAGE);  // a hint; failure is harmless
+#endif
+  *HeaderOf(block) = {mapping, length};
   return block;
 }
 
-void FreeLarge(void* block) noexcept { std::free(block); }
+void FreeLarge(void* block) noexcept {
+  if (block == nullptr) return;
+  const LargeHeader header = *HeaderOf(block);
+  if (header.mapping == nullptr) {
+    std::free(HeaderOf(block));
+  } else {
+    ::munmap(header.mapping, header.length);
+  }
+}
 
 FileContents::FileContents(File& file) {
   CheckFault(FileOp::Read, file.path(), "reading");
