@@ -1126,6 +1126,14 @@ void CatalogueIndex::Begin(std::size_t lanes) {
 void CatalogueIndex::Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
                          const std::uint64_t* plain, std::size_t from, std::size_t to) {
   Lane& taking = lanes_[lane];
+  // Room for the stretch's share in every region and a little more, made once rather than grown
+  // a few entries at a time; a region that fills anyway grows as a vector does.
+  const std::size_t share = (to - from) / kRegions + (to - from) / (4 * kRegions) + 8;
+  for (std::vector<std::uint64_t>& bucket : taking.buckets) {
+    if (bucket.capacity() - bucket.size() < share) {
+      bucket.reserve(std::max(bucket.size() + share, 2 * bucket.capacity()));
+    }
+  }
   for (std::size_t i = from; i < to; ++i) {
     const CatalogueData::Record& record = records[i];
     if (!taking.bad_position && (!plain || (plain[i / 64] >> (i % 64) & 1) == 0) &&
