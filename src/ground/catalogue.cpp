@@ -822,18 +822,34 @@ std::vector<std::string> FillFileList(const std::string& catalogue_path) {
 
 namespace {
 
-// Reads a catalogue from its start, mapped rather than copied where it can be, calling
-// each(fields, utf8) for every record in file order; the fields view the file's bytes and are
-// valid during the call.
+// A catalogue's bytes, mapped rather than copied where they can be, the file closed once they are
+// there; its records are what follows any byte-order mark.
+class MappedCatalogue {
+ public:
+  explicit MappedCatalogue(const std::string& path)
+      : file_(path, File::Mode::Read), contents_(file_) {
+    file_.Close();
+    records_ = contents_.view();
+    utf8_ = records_.starts_with(kUtf8Mark);
+    if (utf8_) records_.remove_prefix(kUtf8Mark.size());
+  }
+  std::string_view records() const { return records_; }
+  bool utf8() const { return utf8_; }
+
+ private:
+  File file_;
+  FileContents contents_;
+  std::string_view records_;
+  bool utf8_ = false;
+};
+
+// Reads a catalogue from its start, calling each(fields, utf8) for every record in file order;
+// the fields view the file's bytes and are valid during the call.
 template <class Each>
 void ScanCatalogue(const std::string& path, Each&& each) {
-  File file(path, File::Mode::Read);
-  const FileContents bytes(file);
-  file.Close();
-  std::string_view all = bytes.view();
-  const bool utf8 = all.starts_with(kUtf8Mark);
-  if (utf8) all.remove_prefix(kUtf8Mark.size());
-  CatalogueReader reader(all, path);
+  const MappedCatalogue catalogue(path);
+  const bool utf8 = catalogue.utf8();
+  CatalogueReader reader(catalogue.records(), path);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
   for (;;) {
     const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
@@ -907,13 +923,9 @@ std::optional<std::int32_t> FindLastPosition(std::string_view records,
 
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
-  File file(catalogue_path, File::Mode::Read);
-  const FileContents bytes(file);
-  file.Close();
-  std::string_view all = bytes.view();
-  const bool utf8 = all.starts_with(kUtf8Mark);
-  if (utf8) all.remove_prefix(kUtf8Mark.size());
-  return FindLastPosition(all, NameBytesFor(name, utf8), catalogue_path);
+  const MappedCatalogue catalogue(catalogue_path);
+  return FindLastPosition(catalogue.records(), NameBytesFor(name, catalogue.utf8()),
+                          catalogue_path);
 }
 
 namespace {
