@@ -45,6 +45,11 @@ struct ExpectedBytes {
 
 }  // namespace
 
+Editor::Baseline Editor::BaselineOf(std::string_view bytes) {
+  if (bytes.size() <= kLongestKeptEntry) return {bytes.size(), std::nullopt};
+  return {bytes.size(), Digest64Of(bytes)};
+}
+
 Editor::Editor(EditorRoles view, SettingsStore& settings, CommonDialog& dialog,
                std::string program_folder)
     : messages_(view.messages),
@@ -132,8 +137,8 @@ void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
   entry_pos_ = position;
   // The bytes read become the baseline. A long entry's are kept as their digest, and they go
   // before the box makes its copies of the text.
-  const bool long_entry = bytes.size() > kLongestKeptEntry;
-  const Baseline read{bytes.size(), long_entry ? std::optional(Digest64Of(bytes)) : std::nullopt};
+  const Baseline read = BaselineOf(bytes);
+  const bool long_entry = read.digest.has_value();
   const auto let_go = [this, long_entry] {
     if (long_entry) entry_bytes_.Release();
   };
@@ -304,15 +309,14 @@ void Editor::OnSaveClick() {
     const std::size_t current = ReadEntry(archive->archive(), position).size();
     WriteEntry(*archive, position, EntryWriteBytes(text, current));
     // What is there now is the baseline of the next Save.
-    const std::string_view saved = ReadEntry(archive->archive(), position, entry_bytes_);
-    const bool long_entry = saved.size() > kLongestKeptEntry;
-    const Baseline now{saved.size(), long_entry ? std::optional(Digest64Of(saved)) : std::nullopt};
-    if (long_entry) entry_bytes_.Release();
+    const Baseline now = BaselineOf(ReadEntry(archive->archive(), position, entry_bytes_));
+    if (now.digest) entry_bytes_.Release();
     archive->Close();
     archive.reset();
     // The box now holds what was saved: its length is the opened one ("n / n").
     opened_len_ = static_cast<std::int32_t>(text.size());
-    KeepBaseline(now, Digest64Of(text));
+    // A short entry's text is compared with its bytes kept; only a long one's needs a digest.
+    KeepBaseline(now, now.digest ? std::optional(Digest64Of(text)) : std::nullopt);
     box_.ClearEntryModified();
     RefreshStatus();
     wait_cursor_.SetWaitCursor(false);

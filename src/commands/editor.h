@@ -63,6 +63,9 @@ class Editor {
     std::optional<std::uint64_t> digest;
   };
 
+  // The baseline of bytes just read: a long entry's is their digest.
+  static Baseline BaselineOf(std::string_view bytes);
+
   // The selection handler as designed, for the list's selected name.
   void ViewSelectedEntry();
   void ViewSelectedEntry(std::string name);

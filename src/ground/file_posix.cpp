@@ -67,10 +67,6 @@ std::optional<FileId> IdWithoutTimes(int dirfd, const char* path, int flags) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-}  // namespace
-
-namespace {
-
 // What a large block keeps just before its first byte: where its mapping starts and how long it
 // is, or no mapping for a block from malloc.
 struct LargeHeader {
