@@ -61,8 +61,10 @@ std::string ConfigText(std::size_t bytes) {
 
 std::string EntryName(std::size_t bytes) { return "Entry of " + BytesLabel(bytes); }
 
-// The last records name the entries, the 1 MB one last.
+// The last records name the entries, the 1 MB one last. The first record, of another name, is
+// the 1 KB entry's too: the record farthest from the catalogue's end.
 constexpr std::size_t kNamedLast[] = {1000, 100000, 8000000, 1000000};
+constexpr std::size_t kNamedFirst = 1000;
 
 class Made {
  public:
@@ -127,7 +129,8 @@ class Made {
     std::string catalogue;
     catalogue.reserve(static_cast<std::size_t>(records) * 36);
     for (int i = 0; i < plain; ++i) {
-      const std::int32_t position = kSmallEntryBase + i * kSmallEntryStride;
+      const std::int32_t position =
+          i == 0 ? entries_.at(kNamedFirst).position : kSmallEntryBase + i * kSmallEntryStride;
       if (i % kQuotedEvery == 0) {
         catalogue +=
             "\"Controls, Player " + std::to_string(i) + "\"," + std::to_string(position) + "\r\n";

@@ -1,6 +1,7 @@
 // The benchmarks' shared fixtures: one sparse archive long enough for the patch regions, holding
 // entries of CRLF config text of 1 KB, 100 KB, 1 MB and 8 MB, and program folders whose
-// "List.txt" has 1k, 10k, 100k or 1M records; each catalogue's last records name those entries.
+// "List.txt" has 1k, 10k, 100k or 1M records; each catalogue's last records name those entries,
+// and its first record the 1 KB entry too.
 // Plus the in-memory settings store and the dialog backend the editor window is built with.
 #pragma once
 
@@ -30,8 +31,10 @@ struct Fixture {
   std::string archive;    // the shared sparse archive
   std::string last_name;  // the last record's: the 1 MB entry
   std::int32_t last_position = 0;
-  // The list row of the record that names the entry of that many bytes.
+  // The list row of the last record that names the entry of that many bytes.
   int RowOfEntry(std::size_t bytes) const;
+  // Row 0 names the 1 KB entry as well.
+  static constexpr int kFirstRowEntryBytes = 1000;
 };
 
 struct Entry {

@@ -85,6 +85,8 @@ void SelectionFirst(benchmark::State& state) {
 void SelectionLater(benchmark::State& state, int records, std::size_t entry, bool cold = false) {
   CoreEditor core(FixtureOf(records), entry);
   if (!core.loaded) return state.SkipWithError("no start-up");
+  // The first selection has the catalogue's index made; the second waits until it is.
+  core.editor.OnFileListClick();
   core.editor.OnFileListClick();
   for (auto _ : state) {
     if (cold) EvictProcessorCaches(state);
@@ -106,9 +108,8 @@ void SelectionLaterByEntry(benchmark::State& state) {
 // The first selection after the program's start-up, through the window: each round starts the
 // editor window as startup/editor does, up to its being shown and filled (not timed), then times
 // the selection of the 1 KB entry as the user makes it, to the end of its repaint.
-void SelectionFirstWindow(benchmark::State& state) {
-  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
-  const int row = fixture.RowOfEntry(kSmallEntry);
+void SelectionFirstWindow(benchmark::State& state, int records, int row) {
+  const Fixture& fixture = FixtureOf(records);
   for (auto _ : state) {
     state.PauseTiming();
     auto editor = std::make_unique<LoadedEditor>(fixture.folder, fixture.archive);
@@ -124,12 +125,25 @@ void SelectionFirstWindow(benchmark::State& state) {
   }
 }
 
+void SelectionFirstWindowOfLast(benchmark::State& state) {
+  const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
+  SelectionFirstWindow(state, fixture.records, fixture.RowOfEntry(kSmallEntry));
+}
+// The same entry through the catalogue's first record, the farthest from the end, which a first
+// selection's pass over the records reaches last.
+void SelectionFirstWindowOfFirst(benchmark::State& state) {
+  static_assert(Fixture::kFirstRowEntryBytes == kSmallEntry);
+  SelectionFirstWindow(state, static_cast<int>(state.range(0)), 0);
+}
+
 // A later selection of the same entry through the window, the processor's caches emptied first.
 void SelectionLaterColdWindow(benchmark::State& state) {
   const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
   const int row = fixture.RowOfEntry(kSmallEntry);
   LoadedEditor editor(fixture.folder, fixture.archive);
   if (!editor.loaded()) return state.SkipWithError("no start-up");
+  // The first selection has the catalogue's index made; the second waits until it is.
+  editor.SelectRow(row);
   editor.SelectRow(row);
   for (auto _ : state) {
     EvictProcessorCaches(state);
@@ -185,9 +199,15 @@ BENCHMARK(SelectionLaterCold)
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-BENCHMARK(SelectionFirstWindow)
+BENCHMARK(SelectionFirstWindowOfLast)
     ->Name("select/first_window")
     ->Apply(RecordCounts)
+    ->Iterations(12)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(SelectionFirstWindowOfFirst)
+    ->Name("select/first_window_first_record")
+    ->Arg(kLargestCatalogue)
     ->Iterations(12)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -213,6 +233,9 @@ void EntryOpenWindow(benchmark::State& state) {
   const Fixture& fixture = SharedFixture();
   LoadedEditor editor(fixture.folder, fixture.archive);
   if (!editor.loaded()) return state.SkipWithError("no start-up");
+  // The first selection has the catalogue's index made; the second waits until it is.
+  editor.SelectLastEntry();
+  editor.SelectLastEntry();
   for (auto _ : state) editor.SelectLastEntry();
   if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntryBytes)) {
     state.SkipWithError("the entry was not opened");

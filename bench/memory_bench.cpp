@@ -40,6 +40,10 @@ int EditorChild() {
   const Fixture& fixture = FixtureOf(kRecords);
   LoadedEditor editor(fixture.folder, fixture.archive);
   if (!editor.loaded()) return 1;
+  // A first selection has the catalogue's index made and the next waits for it, so that the
+  // index is there when the peak is read.
+  editor.SelectRow(fixture.RowOfEntry(1000));
+  editor.SelectRow(fixture.RowOfEntry(1000));
   editor.SelectRow(fixture.RowOfEntry(kEntry));
   if (editor.form().editor().opened_len() != static_cast<std::int32_t>(kEntry)) return 1;
   std::printf("%ld\n", PeakRssKib());

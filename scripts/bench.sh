@@ -89,6 +89,7 @@ rows = [
     ("start-up, window shown and filled, 1M records", "startup/editor/1000000", "startup/floor/1000000", time_ms, "ms", 1.1),
     ("selection (handler, 1 KB entry, 1M records) vs entry read and decode", "select/later/1000000", "select/floor/1000", time_ms, "ms", 2.0),
     ("first selection after start-up vs a later one, caches cold (window, 1M)", "select/first_window/1000000", "select/later_cold_window/1000000", time_ms, "ms", 2.0),
+    ("the same, the entry named by the catalogue's first record (window, 1M)", "select/first_window_first_record/1000000", "select/later_cold_window/1000000", time_ms, "ms", 2.0),
     ("first selection right after the reading vs a later one, caches cold (no window, 1M)", "select/first/1000000", "select/later_cold/1000000", time_ms, "ms", None),
     ("first selection right after the reading vs a later one back to back (no window, 1M)", "select/first/1000000", "select/later/1000000", time_ms, "ms", None),
     ("selection through the window vs bare QPlainTextEdit (1 MB entry)", "entry_open/editor", "entry_open/widget", time_ms, "ms", 1.1),

@@ -9,15 +9,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -639,38 +636,8 @@ std::shared_ptr<CatalogueData> NewCatalogue(ByteBlock bytes, const std::string& 
   return data;
 }
 
-// How many records the start-up reading reads between two words to the index builder: whole
-// words of CatalogueData::plain, so that the builder never reads a word being written.
-constexpr std::size_t kStretch = 1 << 14;
-static_assert(kStretch % 64 == 0);
-
-// Room for the plain marks of every record `data` (made by NewCatalogue) can hold, for the
-// lookup's reading; the list's does not need them.
-void ReservePlainMarks(CatalogueData& data) {
-  data.plain.reserve(data.records.capacity() / 64 + 1);
-}
-
-// Makes room in `plain` for the marks of records [first, end), and marks them when they have the
-// plain form; the words are written whole where the range covers them.
-void AddPlainMarks(std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>& plain,
-                   std::size_t first, std::size_t end, bool plain_form) {
-  while (plain.size() * 64 < end) plain.push_back(0);
-  if (!plain_form) return;
-  for (std::size_t i = first; i < end;) {
-    const std::size_t bit = i % 64;
-    const std::size_t take = std::min<std::size_t>(64 - bit, end - i);
-    const std::uint64_t ones = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
-    plain[i / 64] |= ones << bit;
-    i += take;
-  }
-}
-
-// ParseCatalogue's reading of the records into `data` (made by NewCatalogue; `for_lookup`, after
-// ReservePlainMarks); reached(count) is called with each multiple of kStretch once the records
-// below it, and their marks, are read.
-template <class Reached>
-void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_lookup,
-                 const Reached& reached) {
+// ParseCatalogue's reading of the records into `data` (made by NewCatalogue).
+void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_lookup) {
   const char* const base = data.bytes.data();
   CatalogueReader reader(RecordsOf(data), file_name);
   std::array<CatalogueFields, 256> batch;  // plain records, taken a run at a time
@@ -682,126 +649,33 @@ void ReadRecords(CatalogueData& data, const std::string& file_name, bool for_loo
   };
   try {
     for (;;) {
-      const std::size_t first = data.records.size();
       const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
       if (plain > 0) {
+        // A plain record's position is valid by its form.
         for (std::size_t k = 0; k < plain; ++k) add(batch[k]);
       } else if (reader.AtEnd()) {
         break;
       } else {
-        add(reader.NextFields());
-      }
-      const std::size_t end = data.records.size();
-      if (for_lookup) AddPlainMarks(data.plain, first, end, plain > 0);
-      // A run is shorter than a stretch, so it crosses at most one stretch's end; the records and
-      // their marks below it are all written.
-      if (const std::size_t stretch_end = end / kStretch * kStretch; stretch_end > first) {
-        reached(stretch_end);
+        const CatalogueFields fields = reader.NextFields();
+        if (for_lookup && !data.bad_position && !IsPosition(fields.position)) {
+          data.bad_position = data.records.size();
+        }
+        add(fields);
       }
     }
   } catch (const Error&) {
-    if (for_lookup) {
-      for (std::size_t i = 0; i < data.records.size(); ++i) {
-        // It came first in the file.
-        if (!IsPosition(data.PositionField(i))) throw PositionErrorAt(data, i, file_name);
-      }
-    }
+    // It came first in the file.
+    if (data.bad_position) throw PositionErrorAt(data, *data.bad_position, file_name);
     throw;
   }
 }
-
-// Runs work(part) for every part in [0, parts), each on a thread of its own but the last, which
-// runs on this one; a part that finds no thread to be had runs here too. Once every part is done,
-// raises what the first part that failed raised.
-template <class Work>
-void RunInParts(std::size_t parts, const Work& work) {
-  std::vector<std::exception_ptr> failures(parts);
-  const auto run = [&](std::size_t part) {
-    try {
-      work(part);
-    } catch (...) {
-      failures[part] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(parts);
-  for (std::size_t part = 0; part + 1 < parts; ++part) {
-    try {
-      threads.emplace_back(run, part);
-    } catch (const std::system_error&) {
-      run(part);
-    }
-  }
-  run(parts - 1);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
-
-// How many parts the index of that many records is made in: one for a small catalogue, where a
-// thread would cost more than it saves, and a few for a large one, whose passes over the records
-// and the table are bound by the memory's speed rather than by one processor's.
-std::size_t PartsFor(std::size_t records) {
-  constexpr std::size_t kLeastPart = 1 << 16;
-  constexpr std::size_t kMostParts = 8;
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(records / kLeastPart, 1, std::min(kMostParts, processors));
-}
-
-// The start-up reading's records as they are read, for the index builders on threads of their
-// own. The records below the count told are written and stay as they are.
-class RecordFeed {
- public:
-  explicit RecordFeed(const CatalogueData& data)
-      : bytes_(data.bytes.data()), records_(data.records.data()), plain_(data.plain.data()) {}
-
-  const char* bytes() const { return bytes_; }
-  const CatalogueData::Record* records() const { return records_; }
-  const std::uint64_t* plain() const { return plain_; }
-
-  void Reached(std::size_t count) { Tell(count, false, false); }
-  void Ended(std::size_t count) { Tell(count, true, false); }
-  void Abandon() { Tell(0, true, true); }
-
-  // Waits until the first `count` records are there or no more will come; false when the
-  // reading failed. `ready` is then how many there are, `ended` whether that is all.
-  bool Wait(std::size_t count, std::size_t& ready, bool& ended) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    more_.wait(lock, [&] { return ended_ || ready_ >= count; });
-    ready = ready_;
-    ended = ended_;
-    return !abandoned_;
-  }
-
- private:
-  void Tell(std::size_t count, bool ended, bool abandoned) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ready_ = count;
-      ended_ = ended;
-      abandoned_ = abandoned;
-    }
-    more_.notify_all();
-  }
-
-  const char* const bytes_;
-  const CatalogueData::Record* const records_;
-  const std::uint64_t* const plain_;
-  std::mutex mutex_;
-  std::condition_variable more_;
-  std::size_t ready_ = 0;
-  bool ended_ = false;
-  bool abandoned_ = false;
-};
 
 }  // namespace
 
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
                                               bool for_lookup) {
   std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), file_name);
-  if (for_lookup) ReservePlainMarks(*data);
-  ReadRecords(*data, file_name, for_lookup, [](std::size_t) {});
+  ReadRecords(*data, file_name, for_lookup);
   return data;
 }
 
@@ -950,109 +824,55 @@ bool HoldsBytes(File& file, std::string_view expected, std::string& scratch) {
   }
 }
 
+// The last record whose name is the bytes `name`, found by a pass over the records from the end,
+// where the last of a name is met first. A name's length is compared before its bytes.
+std::optional<std::uint32_t> LastRecordNamed(const CatalogueData& data, std::string_view name) {
+  const CatalogueData::Record* const records = data.records.data();
+  const char* const bytes = data.bytes.data();
+  for (std::size_t i = data.records.size(); i-- > 0;) {
+    if (records[i].name_size == name.size() &&
+        std::memcmp(bytes + records[i].name_offset, name.data(), name.size()) == 0) {
+      return static_cast<std::uint32_t>(i);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CatalogueLookup::CatalogueLookup(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
 
-CatalogueLookup::~CatalogueLookup() { JoinBuilders(); }
-
-void CatalogueLookup::JoinBuilders() {
-  for (std::thread& builder : builders_) builder.join();
-  builders_.clear();
+CatalogueLookup::~CatalogueLookup() {
+  if (builder_.joinable()) builder_.join();
 }
 
 void CatalogueLookup::AwaitIndex() {
-  if (builders_.empty()) return;
-  JoinBuilders();
-  if (build_failed_) {
-    // Nothing of that reading is kept: the lookup reads the file again and meets what it meets.
-    build_failed_ = false;
-    data_.reset();
-    index_.Clear();
-  }
+  if (!builder_.joinable()) return;
+  builder_.join();
+  if (index_failed_) index_.Clear();
 }
 
 CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
+  const std::int64_t before = clock_();
+  File file(catalogue_path, File::Mode::Read);
+  ReadFrom(file, file.Stamp(), catalogue_path, before);
+  return CatalogueNames(data_);
+}
+
+void CatalogueLookup::ReadFrom(File& file, const FileStamp& stamp,
+                               const std::string& catalogue_path, std::int64_t before) {
   AwaitIndex();
   data_.reset();
   index_.Clear();
-  path_ = catalogue_path;
-  const std::int64_t before = clock_();
-  File file(catalogue_path, File::Mode::Read);
-  const FileStamp stamp = file.Stamp();
+  index_failed_ = false;
+  position_error_.reset();
   ByteBlock bytes = ReadAllBytes(file);
   file.Close();
-  const std::shared_ptr<CatalogueData> data = NewCatalogue(std::move(bytes), catalogue_path);
-  ReservePlainMarks(*data);
-  // The selections need the index, the list does not. Threads of their own take the records as
-  // they are read, while they are still in the processor's cache, stretch k by builder
-  // k % kBuilders; the last of them to be done makes the index while the window is shown.
-  const auto feed = std::make_shared<RecordFeed>(*data);
-  const auto build = [this, feed, finished = std::shared_ptr<const CatalogueData>(data),
-                      catalogue_path](std::size_t builder) {
-    bool whole = false;  // every record of the builder's stretches taken
-    try {
-      for (std::size_t from = builder * kStretch;; from += kBuilders * kStretch) {
-        std::size_t ready = 0;
-        bool ended = false;
-        if (!feed->Wait(from + kStretch, ready, ended)) break;
-        if (ready > from) {
-          index_.Add(builder, feed->bytes(), feed->records(), feed->plain(), from,
-                     std::min(ready, from + kStretch));
-        }
-        if (ended && ready <= from + kStretch) {
-          whole = true;
-          break;
-        }
-      }
-    } catch (...) {
-    }
-    if (!whole) build_failed_ = true;
-    if (builders_left_.fetch_sub(1) == 1 && !build_failed_) {
-      try {
-        index_.Finish(*finished, catalogue_path);
-      } catch (...) {
-        build_failed_ = true;
-      }
-    }
-  };
-  try {
-    // A small catalogue's index costs less than a thread's start: it is made in line.
-    if (data->bytes.size() >= kThreadedBytes) {
-      index_.Begin(kBuilders);
-      builders_left_ = kBuilders;
-      builders_.reserve(kBuilders);
-      for (std::size_t builder = 0; builder < kBuilders; ++builder) {
-        builders_.emplace_back(build, builder);
-      }
-    }
-  } catch (const std::exception&) {
-    // No thread or no memory to be had: the index is made in line after the reading.
-    feed->Abandon();
-    JoinBuilders();
-  }
-  const bool building = !builders_.empty() && builders_.size() == kBuilders;
-  try {
-    ReadRecords(*data, catalogue_path, true, [&](std::size_t count) {
-      if (building) feed->Reached(count);
-    });
-  } catch (...) {
-    feed->Abandon();
-    JoinBuilders();
-    build_failed_ = false;
-    index_.Clear();
-    throw;
-  }
-  if (building) {
-    feed->Ended(data->records.size());
-  } else {
-    build_failed_ = false;
-    index_.Build(*data, catalogue_path);
-  }
-  data_ = data;
+  // The index is left to the first lookup.
+  data_ = ParseCatalogue(std::move(bytes), catalogue_path, true);
+  path_ = catalogue_path;
   stamp_ = stamp;
   read_at_ns_ = before;
-  return CatalogueNames(data);
 }
 
 std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_path,
@@ -1062,13 +882,37 @@ std::optional<std::int32_t> CatalogueLookup::Find(const std::string& catalogue_p
   if (!data_ || catalogue_path != path_ || !StillAsRead(catalogue_path, stamp)) {
     Read(catalogue_path);
   }
-  if (index_.position_error()) throw *index_.position_error();
+  if (data_->bad_position) {
+    if (!position_error_) position_error_ = PositionErrorAt(*data_, *data_->bad_position, path_);
+    throw *position_error_;
+  }
   const std::optional<std::string> wanted = NameBytesFor(name, data_->utf8);
-  if (!wanted) return std::nullopt;
-  const std::optional<std::uint32_t> record = index_.Find(*data_, *wanted);
+  const std::optional<std::uint32_t> record =
+      wanted ? RecordNamed(*wanted) : std::optional<std::uint32_t>();
+  if (!index_.built() && !index_failed_) StartIndex();
   if (!record) return std::nullopt;
   // Every position has been checked.
   return PositionValue(data_->PositionField(*record));
+}
+
+std::optional<std::uint32_t> CatalogueLookup::RecordNamed(std::string_view wanted) const {
+  return index_.built() ? index_.Find(*data_, wanted) : LastRecordNamed(*data_, wanted);
+}
+
+void CatalogueLookup::StartIndex() {
+  const auto build = [this, data = data_] {
+    try {
+      index_.Build(*data);
+    } catch (const std::exception&) {
+      index_failed_ = true;  // no memory for it
+    }
+  };
+  try {
+    builder_ = std::thread(build);
+  } catch (const std::system_error&) {
+    build();  // no thread to be had
+    if (index_failed_) index_.Clear();
+  }
 }
 
 bool CatalogueLookup::StillAsRead(const std::string& catalogue_path,
@@ -1091,87 +935,34 @@ void CatalogueLookup::Read(const std::string& catalogue_path) {
   File file(catalogue_path, File::Mode::Read);
   const FileStamp stamp = file.Stamp();
   if (data_ && catalogue_path == path_ && HoldsBytes(file, data_->bytes.view(), scratch_)) {
-    // Touched, copied over by the same bytes, or read just after a change: the index stands.
+    // Touched, copied over by the same bytes, or read just after a change: the reading stands.
     stamp_ = stamp;
     read_at_ns_ = before;
     return;
   }
-  data_.reset();
-  index_.Clear();
-  ByteBlock bytes = ReadAllBytes(file);
-  file.Close();
-  std::shared_ptr<const CatalogueData> data =
-      ParseCatalogue(std::move(bytes), catalogue_path, true);
-  index_.Build(*data, catalogue_path);
-  path_ = catalogue_path;
-  data_ = std::move(data);
-  stamp_ = stamp;
-  read_at_ns_ = before;
+  ReadFrom(file, stamp, catalogue_path, before);
 }
 
 void CatalogueIndex::Clear() {
   entries_.reset();
   starts_.reset();
   group_bits_ = 0;
-  position_error_.reset();
-  lanes_ = {};
 }
 
-void CatalogueIndex::Build(const CatalogueData& data, const std::string& file_name) {
-  const std::size_t records = data.records.size();
-  const std::size_t parts = PartsFor(records);
-  Begin(parts);
-  RunInParts(parts, [&](std::size_t part) {
-    Add(part, data.bytes.data(), data.records.data(),
-        data.plain.size() * 64 >= records ? data.plain.data() : nullptr, records * part / parts,
-        records * (part + 1) / parts);
-  });
-  Finish(data, file_name);
-}
-
-void CatalogueIndex::Begin(std::size_t lanes) {
+void CatalogueIndex::Build(const CatalogueData& data) {
   Clear();
-  lanes_.resize(lanes);
-  for (Lane& lane : lanes_) lane.buckets.resize(kRegions);
-}
-
-void CatalogueIndex::Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
-                         const std::uint64_t* plain, std::size_t from, std::size_t to) {
-  Lane& taking = lanes_[lane];
-  // Room for the stretch's share in every region and a little more, made once rather than grown
-  // a few entries at a time; a region that fills anyway grows as a vector does.
-  const std::size_t share = (to - from) / kRegions + (to - from) / (4 * kRegions) + 8;
-  for (std::vector<std::uint64_t>& bucket : taking.buckets) {
-    if (bucket.capacity() - bucket.size() < share) {
-      bucket.reserve(std::max(bucket.size() + share, 2 * bucket.capacity()));
-    }
+  const std::size_t records = data.records.size();
+  // Each record's entry, with its name's hash in the high half, by region. Room for a region's
+  // share and a little more is made once rather than grown a few entries at a time; a region that
+  // fills anyway grows as a vector does.
+  std::vector<std::vector<std::uint64_t>> regions(kRegions);
+  for (std::vector<std::uint64_t>& region : regions) {
+    region.reserve(records / kRegions + records / (4 * kRegions) + 8);
   }
-  for (std::size_t i = from; i < to; ++i) {
-    const CatalogueData::Record& record = records[i];
-    if (!taking.bad_position && (!plain || (plain[i / 64] >> (i % 64) & 1) == 0) &&
-        !IsPosition(std::string_view(bytes + record.position_offset, record.position_size))) {
-      taking.bad_position = i;
-    }
-    const std::uint32_t hash =
-        HashName(std::string_view(bytes + record.name_offset, record.name_size));
-    taking.buckets[hash >> (32 - kRegionBits)].push_back((std::uint64_t{hash} << 32) | (i + 1));
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::uint32_t hash = HashName(data.NameBytes(i));
+    regions[hash >> (32 - kRegionBits)].push_back((std::uint64_t{hash} << 32) | (i + 1));
   }
-  taking.added += to - from;
-}
-
-void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_name) {
-  std::optional<std::size_t> bad_position;
-  std::size_t records = 0;
-  std::array<std::size_t, kRegions + 1> region_starts{};
-  for (const Lane& lane : lanes_) {
-    if (lane.bad_position && (!bad_position || *lane.bad_position < *bad_position)) {
-      bad_position = lane.bad_position;
-    }
-    records += lane.added;
-    for (std::size_t r = 0; r < kRegions; ++r) region_starts[r + 1] += lane.buckets[r].size();
-  }
-  for (std::size_t r = 0; r < kRegions; ++r) region_starts[r + 1] += region_starts[r];
-  if (bad_position) position_error_ = PositionErrorAt(data, *bad_position, file_name);
   // About four records a group, and at least one group a region.
   int group_bits = kRegionBits;
   while (group_bits < 32 && (records >> group_bits) > 4) ++group_bits;
@@ -1184,34 +975,26 @@ void CatalogueIndex::Finish(const CatalogueData& data, const std::string& file_n
   std::uint32_t* const starts = starts_.get();
   starts[groups] = static_cast<std::uint32_t>(records);
   // Each region's entries are counted by group and then put in their groups, while the region
-  // sits in the processor's cache; the parts take the regions in shares.
-  const std::size_t parts = PartsFor(records);
-  RunInParts(parts, [&](std::size_t part) {
-    std::vector<std::uint32_t> next(std::size_t{1} << in_region_bits);
-    const std::uint32_t group_mask = static_cast<std::uint32_t>(next.size() - 1);
-    const auto group_of = [&](std::uint64_t entry) {
-      return static_cast<std::uint32_t>(entry >> (64 - group_bits)) & group_mask;
-    };
-    for (std::size_t r = kRegions * part / parts, end = kRegions * (part + 1) / parts; r < end;
-         ++r) {
-      std::fill(next.begin(), next.end(), 0);
-      for (const Lane& lane : lanes_) {
-        for (const std::uint64_t entry : lane.buckets[r]) ++next[group_of(entry)];
-      }
-      auto at = static_cast<std::uint32_t>(region_starts[r]);
-      for (std::size_t g = 0; g < next.size(); ++g) {
-        starts[(r << in_region_bits) + g] = at;
-        at += std::exchange(next[g], at);
-      }
-      for (const Lane& lane : lanes_) {
-        for (const std::uint64_t entry : lane.buckets[r]) {
-          entries[next[group_of(entry)]++] = static_cast<std::uint32_t>(entry);
-        }
-      }
+  // sits in the processor's cache.
+  std::vector<std::uint32_t> next(std::size_t{1} << in_region_bits);
+  const std::uint32_t group_mask = static_cast<std::uint32_t>(next.size() - 1);
+  const auto group_of = [&](std::uint64_t entry) {
+    return static_cast<std::uint32_t>(entry >> (64 - group_bits)) & group_mask;
+  };
+  std::uint32_t at = 0;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    std::fill(next.begin(), next.end(), 0);
+    for (const std::uint64_t entry : regions[r]) ++next[group_of(entry)];
+    for (std::size_t g = 0; g < next.size(); ++g) {
+      starts[(r << in_region_bits) + g] = at;
+      at += std::exchange(next[g], at);
     }
-  });
+    for (const std::uint64_t entry : regions[r]) {
+      entries[next[group_of(entry)]++] = static_cast<std::uint32_t>(entry);
+    }
+    regions[r] = {};
+  }
   group_bits_ = group_bits;
-  lanes_ = {};
 }
 
 std::optional<std::uint32_t> CatalogueIndex::Find(const CatalogueData& data,

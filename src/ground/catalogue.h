@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,9 +96,8 @@ struct CatalogueData {
   };
   ByteBlock bytes;
   std::vector<Record, LargeAllocator<Record>> records;
-  // For the lookup's reading, bit i % 64 of word i / 64: record i has the plain form
-  // (CatalogueReader::NextPlain), whose position is valid by its form.
-  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> plain;
+  // For the lookup's reading: the first record whose position is not a 32-bit integer.
+  std::optional<std::size_t> bad_position;
   bool utf8 = false;  // the bytes began with kUtf8Mark
 
   std::string_view NameBytes(std::size_t i) const {
@@ -129,29 +127,18 @@ class CatalogueNames {
   std::shared_ptr<const CatalogueData> data_;
 };
 
-// What the lookups need of a catalogue beyond its records: every position checked, and name ->
-// the last record of that name. Each record has an entry, 1 + the record's index, kept grouped by
-// the top bits of its name's hash (about four records a group), with where each group starts, so
-// that a lookup reads one place in the starts and compares the names of one small group.
+// What the lookups need of a catalogue beyond its records: name -> the last record of that name.
+// Each record has an entry, 1 + the record's index, kept grouped by the top bits of its name's
+// hash (about four records a group), with where each group starts, so that a lookup reads one
+// place in the starts and compares the names of one small group.
 class CatalogueIndex {
  public:
   void Clear();
-  // Checks every record's position and enters every name. Raises only for want of memory: the
-  // first position that is not a 32-bit integer is kept in position_error().
-  void Build(const CatalogueData& data, const std::string& file_name);
-  // The same in steps, for records handed over while the file is still being read: Begin with a
-  // number of lanes, Add each stretch of records in one of them (from the bytes, records and
-  // plain marks, or none, of the catalogue being read; the lanes may be filled on threads of their
-  // own, each lane by one thread at a time, in any order), then Finish once every record has been
-  // added.
-  void Begin(std::size_t lanes);
-  void Add(std::size_t lane, const char* bytes, const CatalogueData::Record* records,
-           const std::uint64_t* plain, std::size_t from, std::size_t to);
-  void Finish(const CatalogueData& data, const std::string& file_name);
+  // Enters every name. Raises only for want of memory.
+  void Build(const CatalogueData& data);
+  bool built() const { return group_bits_ != 0; }
   // The last record named `name`, or none.
   std::optional<std::uint32_t> Find(const CatalogueData& data, std::string_view name) const;
-  // The error of the first position that is not a 32-bit integer, as a scan of the file raises it.
-  const std::optional<Error>& position_error() const { return position_error_; }
 
  private:
   // The entries are first sorted by the top bits of the hash into regions small enough for the
@@ -162,22 +149,12 @@ class CatalogueIndex {
   std::unique_ptr<std::uint32_t, LargeDeleter> entries_;
   std::unique_ptr<std::uint32_t, LargeDeleter> starts_;  // of each group, and the end
   int group_bits_ = 0;                                   // 0: no index made
-  std::optional<Error> position_error_;
-  // Between Begin and Finish, for each lane: the entries added with their names' hashes (the hash
-  // in the high half), by the region of a table cut into the most regions, how many, and the
-  // first bad position among them.
-  struct Lane {
-    std::vector<std::vector<std::uint64_t>> buckets;
-    std::size_t added = 0;
-    std::optional<std::size_t> bad_position;
-  };
-  std::vector<Lane> lanes_;
 };
 
-// Reads the records of catalogue bytes (a leading byte-order mark skipped); their positions are
-// left to CatalogueIndex::Build. Raises the reader's errors for a record that cannot be read.
-// `for_lookup`: of a bad position followed by an unreadable record, the position's error is
-// raised instead, as a scan that reads every position meets it first.
+// Reads the records of catalogue bytes (a leading byte-order mark skipped). Raises the reader's
+// errors for a record that cannot be read. `for_lookup`: every position is checked, the first bad
+// one kept in bad_position; of a bad position followed by an unreadable record, the position's
+// error is raised instead, as a scan that reads every position meets it first.
 std::shared_ptr<CatalogueData> ParseCatalogue(ByteBlock bytes, const std::string& file_name,
                                               bool for_lookup);
 
@@ -214,20 +191,20 @@ std::optional<std::int32_t> FindLastPosition(std::string_view records,
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 
-// The editor's catalogue: read whole once at start-up, where the names for the list and a name ->
-// position index come from the same reading, then looked up on every selection with the results
-// and errors of FindEntryPos on the file as it is then. A lookup takes the file's stamp (its
-// identity, size and times) and reads the file again only when the stamp differs from the one of
-// the last reading. A file whose times are too close to when it was read could change again
-// within the same clock tick without changing its stamp, so its content is compared with the
-// bytes read before, until the stamp is old enough to be trusted (as git treats "racily clean"
-// index entries).
+// The editor's catalogue: read whole once at start-up, where the names for the list come from,
+// then looked up on every selection with the results and errors of FindEntryPos on the file as it
+// is then. A lookup takes the file's stamp (its identity, size and times) and reads the file again
+// only when the stamp differs from the one of the last reading. A file whose times are too close
+// to when it was read could change again within the same clock tick without changing its stamp,
+// so its content is compared with the bytes read before, until the stamp is old enough to be
+// trusted (as git treats "racily clean" index entries).
 //
-// The start-up reading hands its records, stretch by stretch as they are read, to a thread of its
-// own, which checks their positions and hashes their names while they are in the processor's
-// cache and, once the reading ends, makes the index while the window is made and shown; every
-// lookup first waits until it is done. A bad position is an error of every lookup, as ever;
-// should the index find no memory, the lookup reads the file again as if nothing had been read.
+// Every position is checked as the file is read (a bad one is an error of every lookup, as ever).
+// A reading's first lookup finds its record by a pass over the records from the end, where the
+// last of a name is met first, and then has the name -> record index made on a thread of its own,
+// which later lookups use, waiting for it if they come before it is done. So the start-up does
+// little more than the list needs. Should the index find no memory, the lookups go on passing
+// over the records.
 class CatalogueLookup {
  public:
   // The clock gives the wall-clock time in nanoseconds; tests may move it.
@@ -249,29 +226,31 @@ class CatalogueLookup {
   static constexpr std::int64_t kRacyWindowNs = 3'000'000'000;
 
  private:
+  // Reads the open file, whose stamp is `stamp`, as the catalogue at `catalogue_path`, dropping
+  // what was read before; `before` is the clock just before the stamp was taken.
+  void ReadFrom(File& file, const FileStamp& stamp, const std::string& catalogue_path,
+                std::int64_t before);
   void Read(const std::string& catalogue_path);
   bool StillAsRead(const std::string& catalogue_path, const std::optional<FileStamp>& stamp);
-  // Waits for the index of the start-up reading; drops the reading when the index could not be
-  // made.
+  // The last record named `wanted` in data_, from the index once it is made.
+  std::optional<std::uint32_t> RecordNamed(std::string_view wanted) const;
+  // Has the index of data_ made on the builder's thread, or here when no thread is to be had.
+  void StartIndex();
+  // Waits for the builder, if one runs; drops its index when it could not be made.
   void AwaitIndex();
-  void JoinBuilders();
 
   std::function<std::int64_t()> clock_;
   std::string path_;
   std::shared_ptr<const CatalogueData> data_;  // none until a reading succeeds
   FileStamp stamp_;                            // of the file as data_ was read
   std::int64_t read_at_ns_ = 0;                // the clock just before the stamp was taken
+  std::optional<Error> position_error_;        // of data_'s bad position, once a lookup has met it
   CatalogueIndex index_;                       // of data_
-  std::string scratch_;                        // one block of a reading compared with data_
-  // The threads that make the index of the start-up reading. While they run, they alone touch
-  // index_, and data_ is read only; joining them hands index_ back.
-  // One keeps up with the reading; more take from the reading's share of the memory's speed.
-  static constexpr std::size_t kBuilders = 1;
-  // The least catalogue whose index is made on the builders' threads.
-  static constexpr std::size_t kThreadedBytes = std::size_t{1} << 20;
-  std::vector<std::thread> builders_;
-  std::atomic<std::size_t> builders_left_{0};
-  std::atomic<bool> build_failed_{false};
+  bool index_failed_ = false;  // no memory for data_'s index: the lookups pass over the records
+  std::string scratch_;        // one block of a reading compared with data_
+  // Makes index_ of data_. While it runs, it alone touches index_ and index_failed_, and data_ is
+  // read only; joining it hands them back.
+  std::thread builder_;
 };
 
 }  // namespace fenwold

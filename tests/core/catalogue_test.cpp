@@ -125,10 +125,10 @@ TEST_F(Catalogue, MalformedRecordsNameTheFileAndLine) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-// The start-up reading leaves the positions to the index, built on a thread of its own: whatever
-// the order of a bad position and an unreadable record, the start-up and the lookups after it
-// fail with the error, and the line, that a scan of the file meets first, and the list fails only
-// on a record it cannot read. Large catalogues put the faults among many records and line breaks.
+// The start-up reading keeps a bad position for the lookups: whatever the order of a bad position
+// and an unreadable record, the start-up and the lookups after it fail with the error, and the
+// line, that a scan of the file meets first, and the list fails only on a record it cannot read.
+// Large catalogues put the faults among many records and line breaks.
 TEST_F(Catalogue, AStartUpReadingFailsWhereAScanFails) {
   std::string many;
   for (int i = 0; i < 70000; ++i) {
@@ -337,9 +337,10 @@ TEST_F(Catalogue, LookupsTrustAnOldStampAndCompareARecentOne) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-// The index built at start-up, small (one table), large (cut into regions) and larger (made in
-// parts): duplicates, an empty name, a very long one, names that share a slot.
-TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
+// A reading's first lookup passes over the records, later ones use the index made after it; both
+// answer as a scan does, at every size of the index (one table, cut into regions): duplicates, an
+// empty name, a very long one, names that share a slot.
+TEST_F(Catalogue, TheFirstLookupAndTheIndexAnswerAsAScanDoes) {
   for (const int records : {5000, 30000, 300000}) {
     SCOPED_TRACE(records);
     const int distinct = records * 2 / 3;
@@ -351,16 +352,27 @@ TEST_F(Catalogue, TheStartUpIndexAnswersAsAScanDoes) {
     }
     bytes += ",9\r\n\"\",10\r\n";  // two empty names: the later one wins
     Write(bytes);
-    CatalogueLookup lookup;
-    ASSERT_EQ(lookup.Load(path_).size(), static_cast<std::size_t>(records) + 3);
-    const std::string last = "n" + std::to_string(distinct - 1);
-    for (const std::string& name : {std::string("n0"), last, std::string(""), std::string("n"),
-                                    "n" + std::to_string(distinct)}) {
-      EXPECT_EQ(lookup.Find(path_, name), FindEntryPos(path_, name)) << name;
+    CatalogueLookup indexed;
+    ASSERT_EQ(indexed.Load(path_).size(), static_cast<std::size_t>(records) + 3);
+    const struct {
+      std::string name;
+      std::optional<std::int32_t> position;
+    } cases[] = {
+        {"n0", distinct + 1},
+        {"n5", distinct + 6},
+        {"n" + std::to_string(distinct - 1), distinct},
+        {"", 10},
+        {std::string(70000, 'L'), 11},
+        {"n", std::nullopt},
+        {"n" + std::to_string(distinct), std::nullopt},
+    };
+    for (const auto& c : cases) {
+      ASSERT_EQ(FindEntryPos(path_, c.name), c.position) << c.name.substr(0, 10);
+      CatalogueLookup first;
+      first.Load(path_);
+      EXPECT_EQ(first.Find(path_, c.name), c.position) << c.name.substr(0, 10);
+      EXPECT_EQ(indexed.Find(path_, c.name), c.position) << c.name.substr(0, 10);
     }
-    EXPECT_EQ(lookup.Find(path_, "n5"), distinct + 6);
-    EXPECT_EQ(lookup.Find(path_, ""), 10);
-    EXPECT_EQ(lookup.Find(path_, std::string(70000, 'L')), 11);
   }
 }
 
