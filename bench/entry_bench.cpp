@@ -106,7 +106,7 @@ void SelectionLaterByEntry(benchmark::State& state) {
 }
 
 // The first selection after the program's start-up, through the window: each round starts the
-// editor window as startup/editor does, up to its being shown and filled (not timed), then times
+// editor window as startup/paired does, up to its being shown and filled (not timed), then times
 // the selection of the 1 KB entry as the user makes it, to the end of its repaint.
 void SelectionFirstWindow(benchmark::State& state, int records, int row) {
   const Fixture& fixture = FixtureOf(records);

@@ -75,6 +75,15 @@ def time_ms(name):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[runs[0]["time_unit"]]
     return statistics.median(b["real_time"] for b in runs) * scale
 
+def counter(name, key):
+    return statistics.median(b[key] for b in find(name))
+
+# The start-up is timed in pairs, the editor's and the floor's side by side in each repetition:
+# their figures are the medians of each side's means, the ratio the median of the repetitions'.
+def startup(n):
+    name = f"startup/paired/{n}"
+    return counter(name, "editor_ms"), counter(name, "floor_ms"), counter(name, "ratio")
+
 def rss_mib(name):
     return statistics.median(b["peak_rss_kib"] for b in find(name)) / 1024
 
@@ -85,8 +94,8 @@ def show(value, unit):
     return f"{value:.{digits}f} {unit}"
 
 rows = [
-    ("start-up, window shown and filled, 100k records", "startup/editor/100000", "startup/floor/100000", time_ms, "ms", 1.1),
-    ("start-up, window shown and filled, 1M records", "startup/editor/1000000", "startup/floor/1000000", time_ms, "ms", 1.1),
+    ("start-up, window shown and filled, 100k records", 100000, None, startup, "ms", 1.1),
+    ("start-up, window shown and filled, 1M records", 1000000, None, startup, "ms", 1.1),
     ("selection (handler, 1 KB entry, 1M records) vs entry read and decode", "select/later/1000000", "select/floor/1000", time_ms, "ms", 2.0),
     ("first selection after start-up vs a later one, caches cold (window, 1M)", "select/first_window/1000000", "select/later_cold_window/1000000", time_ms, "ms", 2.0),
     ("the same, the entry named by the catalogue's first record (window, 1M)", "select/first_window_first_record/1000000", "select/later_cold_window/1000000", time_ms, "ms", 2.0),
@@ -112,8 +121,11 @@ rows = [
 print("| Measurement | Ours | Floor | Ratio | Target | Met? |")
 print("|---|---:|---:|---:|---:|---|")
 for label, ours, floor, value, unit, target in rows:
-    a, b = value(ours), value(floor)
-    ratio = a / b
+    if value is startup:
+        a, b, ratio = startup(ours)
+    else:
+        a, b = value(ours), value(floor)
+        ratio = a / b
     if target is None:
         goal, met = "—", "(context)"
     else:
@@ -134,7 +146,7 @@ print("| Records | Start-up | First selection / later, cold (window) | First rig
 print("|---:|---:|---:|---:|---:|---:|---:|---:|")
 for n in (1000, 10000, 100000, 1000000):
     cells = [
-        f"{show(time_ms(f'startup/editor/{n}'), 'ms')} / {show(time_ms(f'startup/floor/{n}'), 'ms')}",
+        "{} / {}".format(*(show(v, "ms") for v in startup(n)[:2])),
         f"{show(time_ms(f'select/first_window/{n}'), 'ms')} / {show(time_ms(f'select/later_cold_window/{n}'), 'ms')}",
         show(time_ms(f"select/first/{n}"), "ms"),
         show(time_ms(f"select/later/{n}"), "ms"),
