@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -824,16 +825,65 @@ bool HoldsBytes(File& file, std::string_view expected, std::string& scratch) {
   }
 }
 
-// The last record whose name is the bytes `name`, found by a pass over the records from the end,
-// where the last of a name is met first. A name's length is compared before its bytes.
-std::optional<std::uint32_t> LastRecordNamed(const CatalogueData& data, std::string_view name) {
+// The last of records [from, to) whose name is the bytes `name`, found by a pass from the end,
+// where the last of a name is met first. A name's length is compared before its bytes. Gives up,
+// with none, once `stop` is set.
+std::optional<std::uint32_t> LastNamedIn(const CatalogueData& data, std::string_view name,
+                                         std::size_t from, std::size_t to,
+                                         const std::atomic<bool>* stop = nullptr) {
   const CatalogueData::Record* const records = data.records.data();
   const char* const bytes = data.bytes.data();
-  for (std::size_t i = data.records.size(); i-- > 0;) {
+  constexpr std::size_t kStopEvery = 1 << 14;  // records between two looks at `stop`
+  for (std::size_t i = to; i-- > from;) {
     if (records[i].name_size == name.size() &&
         std::memcmp(bytes + records[i].name_offset, name.data(), name.size()) == 0) {
       return static_cast<std::uint32_t>(i);
     }
+    if (stop && i % kStopEvery == 0 && stop->load(std::memory_order_relaxed)) break;
+  }
+  return std::nullopt;
+}
+
+// The last record whose name is the bytes `name`, without an index. The last eighth of the
+// records is passed over first, here; a large catalogue's other records, should they be needed,
+// are cut into parts passed over at once, each on a thread of its own but the last, which runs
+// here: one processor alone reads the records more slowly than the memory gives them. The part
+// nearest the end that holds the name gives the record, and the parts before it give up.
+std::optional<std::uint32_t> LastRecordNamed(const CatalogueData& data, std::string_view name) {
+  const std::size_t records = data.records.size();
+  constexpr std::size_t kLeastPart = std::size_t{1} << 17;  // a thread's start is worth that many
+  constexpr std::size_t kMostParts = 4;
+  const std::size_t rest = records - records / 8;
+  if (rest < 2 * kLeastPart) return LastNamedIn(data, name, 0, records);
+  if (const std::optional<std::uint32_t> found = LastNamedIn(data, name, rest, records)) {
+    return found;
+  }
+  static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min({rest / kLeastPart, kMostParts, processors});
+  if (parts == 1) return LastNamedIn(data, name, 0, rest);
+  std::vector<std::optional<std::uint32_t>> found(parts);
+  // stops[p]: a part after part p has found the name.
+  std::vector<std::atomic<bool>> stops(parts);
+  const auto pass = [&](std::size_t part) {
+    found[part] =
+        LastNamedIn(data, name, rest * part / parts, rest * (part + 1) / parts, &stops[part]);
+    if (found[part]) {
+      for (std::size_t before = 0; before < part; ++before) stops[before] = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t part = 0; part + 1 < parts; ++part) {
+    try {
+      threads.emplace_back(pass, part);
+    } catch (const std::system_error&) {
+      pass(part);  // no thread to be had
+    }
+  }
+  pass(parts - 1);
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t part = parts; part-- > 0;) {
+    if (found[part]) return found[part];
   }
   return std::nullopt;
 }
