@@ -108,8 +108,7 @@ void SelectionLaterByEntry(benchmark::State& state) {
 // The first selection after the program's start-up, through the window: each round starts the
 // editor window as startup/paired does, up to its being shown and filled (not timed), then times
 // the selection of the 1 KB entry as the user makes it, to the end of its repaint.
-void SelectionFirstWindow(benchmark::State& state, int records, int row) {
-  const Fixture& fixture = FixtureOf(records);
+void SelectionFirstWindow(benchmark::State& state, const Fixture& fixture, int row) {
   for (auto _ : state) {
     state.PauseTiming();
     auto editor = std::make_unique<LoadedEditor>(fixture.folder, fixture.archive);
@@ -127,13 +126,13 @@ void SelectionFirstWindow(benchmark::State& state, int records, int row) {
 
 void SelectionFirstWindowOfLast(benchmark::State& state) {
   const Fixture& fixture = FixtureOf(static_cast<int>(state.range(0)));
-  SelectionFirstWindow(state, fixture.records, fixture.RowOfEntry(kSmallEntry));
+  SelectionFirstWindow(state, fixture, fixture.RowOfEntry(kSmallEntry));
 }
 // The same entry through the catalogue's first record, the farthest from the end, which a first
 // selection's pass over the records reaches last.
 void SelectionFirstWindowOfFirst(benchmark::State& state) {
   static_assert(Fixture::kFirstRowEntryBytes == kSmallEntry);
-  SelectionFirstWindow(state, static_cast<int>(state.range(0)), 0);
+  SelectionFirstWindow(state, FixtureOf(static_cast<int>(state.range(0))), 0);
 }
 
 // A later selection of the same entry through the window, the processor's caches emptied first.
