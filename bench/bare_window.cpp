@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "bench_fixture.h"
-#include "ground/catalogue.h"
-#include "ground/file.h"
+#include "catalogue/catalogue.h"
+#include "platform/file.h"
 #include "qt_window/catalogue_list_model.h"
 #include "qt_window/form1.h"
 

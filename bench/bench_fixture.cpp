@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "catalogue/catalogue.h"
 #include "commands/editor.h"
-#include "ground/catalogue.h"
 #include "patch/regions.h"
 
 namespace fenwold::bench {

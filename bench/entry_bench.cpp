@@ -17,8 +17,8 @@
 #include "bare_window.h"
 #include "bench_fixture.h"
 #include "commands/editor.h"
-#include "ground/codepage.h"
 #include "qt_window/form1.h"
+#include "text/codepage.h"
 
 namespace fenwold::bench {
 namespace {

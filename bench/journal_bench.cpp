@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/archive.h"
+#include "archive/journal.h"
 #include "bench_fixture.h"
-#include "ground/archive.h"
-#include "ground/file.h"
-#include "ground/journal.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
+#include "platform/file.h"
 
 namespace fenwold::bench {
 namespace {

@@ -20,9 +20,9 @@
 
 #include "bare_window.h"
 #include "bench_fixture.h"
-#include "ground/codepage.h"
 #include "qt_window/form1.h"
 #include "support/qt_private_env.h"
+#include "text/codepage.h"
 
 extern char** environ;
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "check.h"
-#include "ground/catalogue.h"
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/utf8.h"
+#include "platform/error.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "check.h"
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/utf8.h"
+#include "platform/error.h"
 #include "support/cp1252_reference.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 

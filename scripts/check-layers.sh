@@ -5,13 +5,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-  [ground]="ground"
-  [patch]="ground patch"
-  [commands]="ground patch commands"
-  [tool]="ground patch tool"
-  [qt_window]="ground patch commands qt_window"
-  [win32_window]="ground patch commands win32_window"
-  [app]="ground patch commands qt_window win32_window tool app"
+  [platform]="platform"
+  [text]="platform text"
+  [catalogue]="platform text catalogue"
+  [archive]="platform text archive"
+  [patch]="platform text catalogue archive patch"
+  [commands]="platform text catalogue archive patch commands"
+  [tool]="platform text catalogue archive patch tool"
+  [qt_window]="platform text catalogue archive patch commands qt_window"
+  [win32_window]="platform text catalogue archive patch commands win32_window"
+  [app]="platform text catalogue archive patch commands qt_window win32_window tool app"
 )
 
 status=0

@@ -18,7 +18,7 @@
 
 #include "app/editor_help.h"
 #include "app/run_editor.h"
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/message_box.h"
 #include "qt_window/qt_common_dialog.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/qt_common_dialog.h"
 

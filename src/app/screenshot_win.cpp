@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "win32_window/form1.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"

@@ -2,7 +2,7 @@
 // with the catalogue "List.txt" beside the program. A refused start-up ends with status 1.
 #include <windows.h>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "win32_window/form1.h"
 #include "win32_window/win32_common_dialog.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ground/error.h"
+#include "platform/error.h"
 
 namespace fenwold {
 

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "archive/archive.h"
+#include "archive/digest.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_search.h"
 #include "commands/messages.h"
-#include "ground/archive.h"
-#include "ground/catalogue.h"
-#include "ground/catalogue_search.h"
-#include "ground/codepage.h"
-#include "ground/digest.h"
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/text.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "text/codepage.h"
+#include "text/text.h"
 
 namespace fenwold {
 namespace {

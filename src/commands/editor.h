@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/journal.h"
+#include "catalogue/catalogue.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"
-#include "ground/archive.h"
-#include "ground/catalogue.h"
-#include "ground/journal.h"
 
 namespace fenwold {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "ground/error.h"
+#include "platform/error.h"
 
 namespace fenwold {
 

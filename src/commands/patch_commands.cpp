@@ -2,9 +2,9 @@
 // re-read around the patch layer's whole operations.
 #include <optional>
 
+#include "archive/archive.h"
 #include "commands/editor.h"
 #include "commands/messages.h"
-#include "ground/archive.h"
 #include "patch/patch_file.h"
 
 namespace fenwold {

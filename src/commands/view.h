@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "ground/catalogue.h"
-#include "ground/codepage.h"
-#include "ground/settings_store.h"
+#include "catalogue/catalogue.h"
+#include "platform/settings_store.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 

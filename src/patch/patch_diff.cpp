@@ -5,12 +5,12 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "ground/catalogue.h"
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/text_diff.h"
+#include "catalogue/catalogue.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
+#include "platform/error.h"
+#include "text/codepage.h"
+#include "text/text_diff.h"
 
 namespace fenwold {
 namespace {

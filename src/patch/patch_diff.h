@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ground/file.h"
+#include "platform/file.h"
 
 namespace fenwold {
 

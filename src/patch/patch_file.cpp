@@ -1,8 +1,8 @@
 #include "patch/patch_file.h"
 
-#include "ground/error.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
+#include "platform/error.h"
 
 namespace fenwold {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ground/file.h"
-#include "ground/journal.h"
+#include "archive/journal.h"
+#include "platform/file.h"
 
 namespace fenwold {
 

@@ -1,7 +1,7 @@
 #include "patch/transfer.h"
 
-#include "ground/error.h"
 #include "patch/regions.h"
+#include "platform/error.h"
 
 namespace fenwold {
 

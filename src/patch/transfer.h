@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ground/file.h"
-#include "ground/journal.h"
+#include "archive/journal.h"
+#include "platform/file.h"
 
 namespace fenwold {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ground/codepage.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 

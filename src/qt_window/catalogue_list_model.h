@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ground/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace fenwold {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ground/codepage.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 namespace {

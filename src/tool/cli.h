@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ground/journal.h"
-#include "ground/settings_store.h"
+#include "archive/journal.h"
+#include "platform/settings_store.h"
 
 namespace fenwold {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <system_error>
 
-#include "ground/catalogue.h"
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/path.h"
-#include "ground/utf8.h"
+#include "catalogue/catalogue.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace fenwold {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "tool/cli.h"
 #include "tool/process.h"
 

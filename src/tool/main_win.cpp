@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ground/codepage.h"
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
+#include "text/codepage.h"
 #include "tool/cli.h"
 #include "tool/process.h"
 

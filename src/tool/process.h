@@ -3,7 +3,7 @@
 // process tests can set from outside.
 #pragma once
 
-#include "ground/journal.h"
+#include "archive/journal.h"
 
 namespace fenwold {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "ground/file.h"
-#include "ground/path.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "tool/process.h"
 
 namespace fenwold {

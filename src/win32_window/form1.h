@@ -13,8 +13,8 @@
 
 #include "commands/common_dialog.h"
 #include "commands/editor.h"
+#include "commands/layout.h"
 #include "commands/view.h"
-#include "ground/layout.h"
 
 namespace fenwold {
 

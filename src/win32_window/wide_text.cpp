@@ -1,6 +1,6 @@
 #include "win32_window/wide_text.h"
 
-#include "ground/utf8.h"
+#include "text/utf8.h"
 
 namespace fenwold {
 

@@ -1,4 +1,4 @@
-#include "ground/archive.h"
+#include "archive/archive.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #endif
 
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/path.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 namespace {

@@ -1,6 +1,6 @@
 // Where "List.txt" is looked for: beside the program, in the user's configuration folder, beside
 // the archive, in that order.
-#include "ground/catalogue_search.h"
+#include "catalogue/catalogue_search.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ground/user_config.h"
+#include "platform/user_config.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

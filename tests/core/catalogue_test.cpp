@@ -1,4 +1,4 @@
-#include "ground/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/file.h"
+#include "platform/error.h"
+#include "platform/file.h"
 #include "support/fixtures.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 namespace {

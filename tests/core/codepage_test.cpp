@@ -1,14 +1,14 @@
-#include "ground/codepage.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <vector>
 
-#include "ground/error.h"
-#include "ground/utf8.h"
+#include "platform/error.h"
 #include "support/cp1252_reference.h"
 #include "support/fixtures.h"
+#include "text/utf8.h"
 
 namespace fenwold {
 namespace {

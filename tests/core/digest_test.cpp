@@ -1,4 +1,4 @@
-#include "ground/digest.h"
+#include "archive/digest.h"
 
 #include <gtest/gtest.h>
 

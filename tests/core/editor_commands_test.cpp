@@ -7,17 +7,17 @@
 #include <filesystem>
 
 #include "commands/editor.h"
-#include "ground/codepage.h"
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/path.h"
-#include "ground/user_config.h"
-#include "ground/utf8.h"
 #include "patch/regions.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/user_config.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/recording_view.h"
 #include "support/system_calls.h"
+#include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace fenwold {
 namespace {

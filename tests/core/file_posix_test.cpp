@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ground/file.h"
-#include "ground/journal.h"
+#include "archive/journal.h"
+#include "platform/file.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

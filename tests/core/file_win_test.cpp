@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "ground/archive.h"
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/journal.h"
-#include "ground/path.h"
+#include "archive/archive.h"
+#include "archive/journal.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

@@ -1,7 +1,7 @@
 // The undo journal and the archive lock: interrupted writes are rolled back at the next open,
 // damaged records are never applied, a failing rollback finishes later, one writer at a time,
 // and history and undo. Every case checks the archive's bytes.
-#include "ground/journal.h"
+#include "archive/journal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "ground/error.h"
-#include "ground/file.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
+#include "platform/error.h"
+#include "platform/file.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

@@ -1,5 +1,5 @@
 // The window's layout table and its Resize rule, without a window.
-#include "ground/layout.h"
+#include "commands/layout.h"
 
 #include <gtest/gtest.h>
 

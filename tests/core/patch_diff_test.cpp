@@ -5,10 +5,10 @@
 #include <map>
 #include <random>
 
-#include "ground/error.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
+#include "platform/error.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

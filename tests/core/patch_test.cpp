@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/path.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "patch/transfer.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 

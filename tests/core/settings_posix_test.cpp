@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

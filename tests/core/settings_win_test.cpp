@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 
 namespace fenwold {
 namespace {

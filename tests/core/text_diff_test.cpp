@@ -1,4 +1,4 @@
-#include "ground/text_diff.h"
+#include "text/text_diff.h"
 
 #include <gtest/gtest.h>
 

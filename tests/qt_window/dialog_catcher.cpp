@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ground/file.h"
+#include "platform/file.h"
 
 namespace fenwold::test {
 

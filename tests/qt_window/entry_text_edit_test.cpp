@@ -14,8 +14,8 @@
 #include <functional>
 #include <random>
 
-#include "ground/codepage.h"
 #include "support/fixtures.h"
+#include "text/codepage.h"
 
 namespace fenwold {
 namespace {

@@ -20,13 +20,13 @@
 #include <optional>
 
 #include "dialog_catcher.h"
-#include "ground/codepage.h"
-#include "ground/file.h"
-#include "ground/settings_store.h"
+#include "platform/file.h"
+#include "platform/settings_store.h"
 #include "qt_window/caption_button.h"
 #include "qt_window/entry_text_edit.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "text/codepage.h"
 
 namespace fenwold::test {
 namespace {

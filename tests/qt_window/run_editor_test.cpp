@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "dialog_catcher.h"
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/qt_common_dialog.h"
 #include "support/fixtures.h"

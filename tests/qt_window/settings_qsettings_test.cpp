@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "support/fixtures.h"
 
 namespace fenwold {

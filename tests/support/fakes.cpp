@@ -1,6 +1,6 @@
 #include "support/fakes.h"
 
-#include "ground/error.h"
+#include "platform/error.h"
 
 namespace fenwold::test {
 

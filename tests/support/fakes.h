@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/common_dialog.h"
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 
 namespace fenwold::test {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ground/path.h"
+#include "platform/path.h"
 
 namespace fenwold::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "ground/path.h"
+#include "platform/path.h"
 
 namespace fenwold::test {
 

@@ -1,7 +1,7 @@
 #include "support/recording_view.h"
 
-#include "ground/file.h"
-#include "ground/utf8.h"
+#include "platform/file.h"
+#include "text/utf8.h"
 
 namespace fenwold::test {
 

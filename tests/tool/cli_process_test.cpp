@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ground/settings_store.h"
+#include "platform/settings_store.h"
 #include "process_fixture.h"
 
 namespace fenwold {

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <streambuf>
 
-#include "ground/error.h"
-#include "ground/file.h"
-#include "ground/path.h"
 #include "patch/regions.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "support/system_calls.h"

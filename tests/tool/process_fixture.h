@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ground/path.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 

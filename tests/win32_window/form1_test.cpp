@@ -15,10 +15,10 @@
 #include <optional>
 
 #include "commands/messages.h"
-#include "ground/codepage.h"
-#include "ground/file.h"
+#include "platform/file.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
+#include "text/codepage.h"
 #include "win32_window/message_box.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"

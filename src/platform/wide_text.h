@@ -1,0 +1,18 @@
+// UTF-8 and the UTF-16 of the Windows API, for the platform layer's Windows files (*_win.cpp) only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fenwold {
+
+// UTF-8 to UTF-16; raises the file layer's error, naming `path`, for bytes that are not UTF-8.
+std::wstring WideFromUtf8(std::string_view utf8, const std::string& path = {});
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf8FromWide(std::wstring_view wide);
+
+// A UTF-8 path in the form CreateFileW and its kin take: UTF-16, and a path too long for the
+// classic limit made absolute with the \\?\ prefix, which lifts that limit.
+std::wstring Win32Path(const std::string& utf8_path);
+
+}  // namespace fenwold
