@@ -11,7 +11,7 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "bench_fixture.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "platform/file.h"
 
 namespace fenwold {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "catalogue/catalogue.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"

@@ -264,8 +264,10 @@ PatchDiff DiffPatchWithArchive(const std::string& patch_path, const std::string&
   PatchImport import(patch_path, gob_path, File::Mode::Read);
   const std::vector<CatalogueEntry> entries =
       CatalogueEntries(ReadWholeFile(catalogue_path), catalogue_path);
-  FileBytes archive(import.archive());
+  FileBytes archive(import.archive(),
+                    import.pending_rollback() ? &*import.pending_rollback() : nullptr);
   PatchDiff diff = DiffImages(import.regions(), import.patch(), entries, &archive);
+  diff.pending_rollback = import.pending();
   import.archive().Close();
   return diff;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_writer.h"
 #include "platform/file.h"
 
 namespace fenwold {
@@ -41,15 +42,20 @@ class ArchiveBytes {
   virtual std::size_t ReadAt(std::int64_t offset, char* buffer, std::size_t n) = 0;
 };
 
+// An open archive's bytes, as the next write will find them when a rollback is pending.
 class FileBytes : public ArchiveBytes {
  public:
-  explicit FileBytes(File& file) : file_(file) {}
+  explicit FileBytes(File& file, const PendingRollback* pending = nullptr)
+      : file_(file), pending_(pending) {}
   std::size_t ReadAt(std::int64_t offset, char* buffer, std::size_t n) override {
-    return file_.ReadAt(offset, buffer, n);
+    const std::size_t got = file_.ReadAt(offset, buffer, n);
+    if (pending_) pending_->ApplyTo(offset, buffer, got);
+    return got;
   }
 
  private:
   File& file_;
+  const PendingRollback* pending_;
 };
 
 // An entry's text as an import would leave it.
@@ -89,6 +95,9 @@ struct EntryChange {
 struct PatchDiff {
   std::vector<EntryChange> entries;        // the entries whose bytes change, catalogue order
   std::vector<ByteRange> outside_entries;  // changed bytes that belong to no catalogue entry
+  // Against an archive with an interrupted write to roll back first: what it is (the counts
+  // above are from the archive as that rollback leaves it); empty otherwise.
+  std::string pending_rollback;
   bool empty() const { return entries.empty() && outside_entries.empty(); }
 };
 

@@ -8,9 +8,11 @@ namespace fenwold {
 
 bool HasPatchSize(const std::string& patch_path) { return FileLength(patch_path) == kPatchSize; }
 
-PatchExport::PatchExport(const std::string& gob_path, const std::string& target_path)
+PatchExport::PatchExport(const std::string& gob_path, const std::string& target_path,
+                         const ReadOptions& read)
     : target_(ResolveLinks(target_path)) {
   archive_ = std::make_unique<File>(gob_path, File::Mode::Read);
+  LockArchive(*archive_, File::Lock::Shared, read.lock_wait_ms, read.journal_folder);
   CheckArchiveHoldsRegions(*archive_);
   if (SameFile(gob_path, target_)) {
     throw Error(kErrPatchIsArchive, "'" + target_path + "' is the archive itself; a patch " +
@@ -30,8 +32,8 @@ void PatchExport::Commit() {
 }
 
 void ExportPatch(const std::string& gob_path, const std::string& target_path,
-                 const std::function<void()>& before_commit) {
-  PatchExport transfer(gob_path, target_path);
+                 const std::function<void()>& before_commit, const ReadOptions& read) {
+  PatchExport transfer(gob_path, target_path, read);
   transfer.Transfer();
   if (before_commit) before_commit();
   transfer.Commit();
@@ -57,6 +59,8 @@ PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_p
     : patch_(ReadPatchFile(patch_path)) {
   if (archive_mode == File::Mode::Read) {
     archive_ = std::make_unique<File>(gob_path, archive_mode);
+    LockArchive(*archive_, File::Lock::Shared, options.lock_wait_ms, options.journal_folder);
+    pending_ = FindPendingRollback(*archive_, options.journal_folder);
   } else {
     options.command = "import '" + patch_path + "'";
     options.entry = "patch";
@@ -64,6 +68,13 @@ PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_p
   }
   CheckArchiveHoldsRegions(archive());
   regions_ = ReadRegions(archive());
+  if (pending_) {
+    for (const PatchBlock& block : PatchBlocks()) {
+      pending_->ApplyTo(block.archive_position - 1,
+                        regions_.data() + static_cast<std::size_t>(block.patch_offset),
+                        static_cast<std::size_t>(block.length));
+    }
+  }
 }
 
 void PatchImport::Write() {

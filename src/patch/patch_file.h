@@ -5,9 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "platform/file.h"
 
 namespace fenwold {
@@ -21,8 +22,10 @@ bool HasPatchSize(const std::string& patch_path);
 // Copies the archive's patch regions into `target_path`, which an existing file there is replaced
 // by only once the copy is complete and flushed. `before_commit` runs between the copy and the
 // replacing, where the window moves its focus.
+// The archive is read under its shared lock (see LockArchive), so that the patch never holds half
+// of a write.
 void ExportPatch(const std::string& gob_path, const std::string& target_path,
-                 const std::function<void()>& before_commit = {});
+                 const std::function<void()>& before_commit = {}, const ReadOptions& read = {});
 
 // The whole patch file, refused ("Wrong file size", naming the file) unless exactly a patch long.
 std::string ReadPatchFile(const std::string& patch_path);
@@ -36,8 +39,10 @@ void ImportPatch(const std::string& patch_path, const std::string& gob_path,
                  WriteOptions options = {});
 
 // The steps of an import: everything it checks and reads, then the writing. A dry run takes the
-// first step alone, on an archive opened for reading only, and so refuses exactly what the
-// import refuses.
+// first step alone, on an archive opened for reading only under its shared lock, and so refuses
+// exactly what the import refuses; it writes nothing, and counts from the archive as the import
+// would find it: where an interrupted earlier write is to be rolled back first, with that write's
+// old bytes in place of its ranges.
 class PatchImport {
  public:
   // Reads the whole patch and refuses one that is not exactly a patch long ("Wrong file size");
@@ -50,6 +55,9 @@ class PatchImport {
   const std::string& patch() const { return patch_; }      // the patch's bytes
   const std::string& regions() const { return regions_; }  // the archive's, in patch layout
   File& archive() { return writer_ ? writer_->archive() : *archive_; }
+  // A dry run's: the rollback the import would take first; none when nothing is pending.
+  const std::optional<PendingRollback>& pending_rollback() const { return pending_; }
+  std::string pending() const { return pending_ ? pending_->description : std::string(); }
 
   // Writes the patch into the regions as one journaled write and flushes the archive, or puts
   // the old bytes back and raises; then closes the archive. Needs the archive opened for writing.
@@ -59,15 +67,17 @@ class PatchImport {
   std::string patch_;
   std::unique_ptr<File> archive_;          // a dry run's, for reading only
   std::unique_ptr<ArchiveWriter> writer_;  // an import's, locked and journaled
+  std::optional<PendingRollback> pending_;
   std::string regions_;
 };
 
 // The steps of an export, for callers that need to act between them.
 class PatchExport {
  public:
-  // Opens the archive for reading and checks that it holds every region and that the target is
-  // not the archive itself (also through a link).
-  PatchExport(const std::string& gob_path, const std::string& target_path);
+  // Opens the archive for reading under its shared lock and checks that it holds every region
+  // and that the target is not the archive itself (also through a link).
+  PatchExport(const std::string& gob_path, const std::string& target_path,
+              const ReadOptions& read = {});
 
   // Copies the regions into a temporary file beside the target and flushes it.
   void Transfer();

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "platform/file.h"
 
 namespace fenwold {

@@ -34,6 +34,7 @@ enum ErrorNumber : int {
   kErrUndoRefused = 1918,      // an undo over bytes that have changed since, or nothing to undo
   kErrNotRegularFile = 1919,   // an export target that is a device, FIFO, socket or folder
   kErrInputTooLong = 1920,     // input longer than the archive has room for
+  kErrUnsafeState = 1921,      // the journal's folder or file is a link or not the user's own
   kErrCancel = 32755,          // Cancel in a common dialog with CancelError on
 };
 

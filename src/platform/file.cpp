@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/file_internal.h"
 #include "platform/path.h"
+#include "platform/user_state.h"
 
 namespace fenwold {
 namespace {
@@ -105,6 +106,10 @@ std::string ReadWholeFile(const std::string& path) {
 
 File::File(std::string path, std::intptr_t handle) : path_(std::move(path)), fd_(handle) {
   file_internal::CountOpened();
+}
+
+std::unique_ptr<File> File::Adopt(std::string path, std::intptr_t handle) {
+  return std::unique_ptr<File>(new File(std::move(path), handle));
 }
 
 std::unique_ptr<File> OrdinaryOpening::Take() {

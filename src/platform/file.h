@@ -55,27 +55,8 @@ void RemoveFile(const std::string& path) noexcept;
 // the one replaced (or created).
 std::string ResolveLinks(const std::string& path);
 
-// What names one file on its volume, whatever path leads to it: device and inode here, the volume
-// serial number and file index on Windows.
-struct FileId {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-// The identity of the file a path names (links followed); raises the file layer's error when
-// there is none.
-FileId FileIdOf(const std::string& path);
-
 // Flushes a folder's entries (new, renamed or removed names) to stable storage, or raises.
 void SyncFolder(const std::string& folder);
-
-// The per-user folder for this program's state that is neither settings nor documents:
-// $XDG_STATE_HOME/Fenwold, by default ~/.local/state/Fenwold; %LOCALAPPDATA%\Fenwold on Windows.
-std::string UserStateFolder();
-
-// This process's id, for messages that name who holds a lock.
-long CurrentProcessId();
 
 // What tells, without reading it, whether a file may have changed: its identity (device and
 // file number), its size, and its modification and change times in nanoseconds. Any write, a
@@ -143,11 +124,21 @@ class File {
 
   // Cuts the file to `size` bytes. Never used on the archive, whose length never changes.
   void Truncate(std::int64_t size);
-  FileId Id() const;
-  // Takes an exclusive lock on the whole file for this handle, without waiting: false when
-  // another handle (of this or another process) holds it. Closing the handle releases it.
-  // Only programs that ask for the lock are kept out; it does not stop other writers.
-  bool TryLock();
+
+  enum class Lock {
+    Shared,     // readers: any number at once, none while a writer holds the lock
+    Exclusive,  // one writer, and no reader meanwhile
+  };
+  // Takes the lock on the whole file for this handle, without waiting: false when another handle
+  // (of this or another process) holds one that conflicts. Closing the handle releases it. Only
+  // programs that ask for the lock are kept out; it does not stop other readers or writers.
+  bool TryLock(Lock kind);
+
+  // The system's handle (a descriptor on POSIX systems, a HANDLE on Windows), for the platform
+  // layer's own files; it stays this File's.
+  std::intptr_t native_handle() const { return fd_; }
+  // Takes over a handle that the platform layer opened, counting it as an open file.
+  static std::unique_ptr<File> Adopt(std::string path, std::intptr_t handle);
 
  private:
   friend class FileContents;

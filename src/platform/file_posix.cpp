@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,29 +42,11 @@ FileStamp StampFrom(const struct stat& st) {
   return stamp;
 }
 
-// The identity or the length alone. Asking the system for a file's times marks them as looked at,
-// and on file systems with fine-grained timestamps every later write then gives the file a new
-// time to write back with its data; the journal's checks need neither time.
-#ifdef STATX_INO
+#ifdef STATX_SIZE
 bool StatxOf(int dirfd, const char* path, int flags, unsigned mask, struct statx& out) {
   return ::statx(dirfd, path, flags, mask, &out) == 0 && (out.stx_mask & mask) == mask;
 }
 #endif
-
-std::optional<FileId> IdWithoutTimes(int dirfd, const char* path, int flags) {
-#ifdef STATX_INO
-  struct statx sx {};
-  if (StatxOf(dirfd, path, flags, STATX_INO, sx)) {
-    return FileId{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
-                  static_cast<std::uint64_t>(sx.stx_ino)};
-  }
-#endif
-  struct stat st {};
-  if ((flags & AT_EMPTY_PATH) ? ::fstat(dirfd, &st) != 0 : ::stat(path, &st) != 0) {
-    return std::nullopt;
-  }
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 // What a large block keeps just before its first byte: where its mapping starts and how long it
 // is, or no mapping for a block from malloc.
@@ -388,32 +369,20 @@ void File::Truncate(std::int64_t size) {
   }
 }
 
-FileId File::Id() const {
-  const std::optional<FileId> id = IdWithoutTimes(static_cast<int>(fd_), "", AT_EMPTY_PATH);
-  if (!id) ThrowSystemError(errno, "reading the identity of", path_);
-  return *id;
-}
-
-bool File::TryLock() {
+bool File::TryLock(Lock kind) {
   // An open-file-description lock belongs to this handle, not to the process, so two handles of
   // one process exclude each other too, and closing any other handle does not drop it.
 #ifdef F_OFD_SETLK
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == Lock::Shared ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
   if (errno == EAGAIN || errno == EACCES) return false;
 #else
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (::flock(fd_, (kind == Lock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
   if (errno == EWOULDBLOCK) return false;
 #endif
   ThrowSystemError(errno, "locking", path_);
-}
-
-FileId FileIdOf(const std::string& path) {
-  const std::optional<FileId> id = IdWithoutTimes(AT_FDCWD, path.c_str(), 0);
-  if (!id) ThrowSystemError(errno, "reading the identity of", path);
-  return *id;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -428,15 +397,6 @@ void SyncFolder(const std::string& folder) {
   if (synced != 0 && err != EINVAL && err != ENOTSUP)
     ThrowSystemError(err, "flushing the folder", name);
 }
-
-std::string UserStateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/Fenwold";
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + "/.local/state/Fenwold";
-}
-
-long CurrentProcessId() { return static_cast<long>(::getpid()); }
 
 namespace file_internal {
 

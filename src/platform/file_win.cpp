@@ -314,6 +314,30 @@ void File::Sync() {
   if (!::FlushFileBuffers(AsHandle(fd_))) ThrowOsError(::GetLastError(), "flushing", path_);
 }
 
+void File::SyncData() { Sync(); }
+
+void File::Truncate(std::int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  if (!::SetFileInformationByHandle(AsHandle(fd_), FileEndOfFileInfo, &end, sizeof end)) {
+    ThrowOsError(::GetLastError(), "cutting short", path_);
+  }
+}
+
+bool File::TryLock(Lock kind) {
+  // Windows locks are mandatory, so the lock is taken on one byte far past any data: it keeps
+  // out only those who ask for it, and never stands in the way of a read or a write of the data.
+  constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 62;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(kLockOffset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(kLockOffset >> 32);
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (kind == Lock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (::LockFileEx(AsHandle(fd_), flags, 0, 1, 0, &at)) return true;
+  if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
+  ThrowOsError(::GetLastError(), "locking", path_);
+}
+
 void File::Close() {
   if (fd_ == -1) return;
   const HANDLE handle = AsHandle(fd_);

@@ -15,7 +15,8 @@
 #include <system_error>
 
 #include "archive/archive.h"
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
+#include "archive/history.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
 #include "patch/patch_diff.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "platform/settings_store.h"
 
 namespace fenwold {

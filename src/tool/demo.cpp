@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/user_state.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
 

@@ -3,7 +3,7 @@
 // process tests can set from outside.
 #pragma once
 
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 
 namespace fenwold {
 

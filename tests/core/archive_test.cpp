@@ -248,7 +248,7 @@ TEST_F(Archive, FailedRestoreIsReportedAndFinishedByTheNextOpen) {
   RecoverArchive(gob_, options);
   EXPECT_EQ(test::Digest(gob_), digest);
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("were put back"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("was put back"), std::string::npos) << told[0];
 }
 
 TEST(EntryWriteBytes, AShorterTextEndsWithOneZeroInsideTheOldText) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "archive/archive.h"
-#include "archive/journal.h"
+#include "archive/archive_writer.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
 #include "platform/error.h"

@@ -399,6 +399,10 @@ TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOp
   Open();
   Select(1);
   const std::string before = Digest(archive_);
+  // One character replaced, so that the Save has a byte to write and asks nothing.
+  QTest::keyClick(Box(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Box(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClicks(Box(), "#");
   List()->setFocus();
   const std::string archive = archive_;
   SetFaultHook([archive](FileOp op, const std::string& path) {

@@ -47,6 +47,8 @@ TempDir::TempDir() {
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     std::error_code ec;
     if (fs::create_directory(base / name, ec)) {
+      // The test's own, as the journal's folders must be (whatever the umask).
+      fs::permissions(base / name, fs::perms::owner_all, fs::perm_options::replace, ec);
       path_ = Utf8FromPath(base / name);
       return;
     }
