@@ -48,6 +48,11 @@ if out=$(FENWOLD_SMOKE_TEST=1 timeout 60 "$prefix/bin/fenwold-config-editor" 2>&
   fail "install: started without a catalogue"
 fi
 echo "$out" | grep -q "Unable to find LIST.TXT" || fail "install: wrong message: $out"
+# Before its box the editor writes where it looked: its program folder first.
+place=$(grep -nxF "  $progdir/List.txt" <<<"$out" | cut -d: -f1)
+box=$(grep -nxF "Error: Unable to find LIST.TXT" <<<"$out" | cut -d: -f1)
+[ -n "$place" ] && [ -n "$box" ] && [ "$place" -lt "$box" ] ||
+  fail "install: the editor did not say where it looked before its message: $out"
 echo "install: the installed editor starts and finds its catalogue"
 
 for program in fenwold-cfg fenwold-config-editor; do
