@@ -5,8 +5,13 @@
 set(CPACK_PACKAGE_NAME fenwold-config-editor)
 set(CPACK_PACKAGE_VENDOR "The Fenwold Config Editor authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
-set(CPACK_PACKAGE_CONTACT "The Fenwold Config Editor authors")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fenwold Config Editor authors")
+# The project has no mail address of its own. Debian asks for a maintainer with one, so the .deb
+# names the authors at an address in the reserved top-level domain ".invalid" (RFC 2606), which
+# says plainly that no mail reaches it; packaging/changelog signs with the same.
+set(FENWOLD_MAINTAINER
+    "The Fenwold Config Editor authors <maintainers@fenwold-config-editor.invalid>")
+set(CPACK_PACKAGE_CONTACT "${FENWOLD_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FENWOLD_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
@@ -52,9 +57,11 @@ foreach(program IN LISTS programs)
   install(PROGRAMS ${PROJECT_BINARY_DIR}/launchers/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-List.txt DESTINATION ${FENWOLD_PROGRAM_DIR})
-# The licence, where Debian keeps a package's copyright file.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fenwold-config-editor RENAME copyright)
+# The licence, where Debian keeps a package's copyright file; the README beside it, where the
+# About box says it is; the changelog, as Debian keeps a native package's.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/fenwold-config-editor)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir})
 
 # Manual pages, written at build time from the texts that --help prints (tools/manpage.cpp).
 if(UNIX AND NOT CMAKE_CROSSCOMPILING)
@@ -88,6 +95,20 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
   install(FILES ${installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The changelog, compressed as the manual pages are.
+find_program(GZIP_PROGRAM gzip)
+set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
+if(GZIP_PROGRAM)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${changelog}
+    COMMAND ${GZIP_PROGRAM} -9nf ${changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
+  install(FILES ${changelog}.gz DESTINATION ${doc_dir})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/changelog DESTINATION ${doc_dir})
+endif()
+
 if(FENWOLD_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Gui)
   add_executable(icon_render tools/icon_render.cpp)
@@ -114,6 +135,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A tool for a game's files, not a game: Debian's "games" section is for what /usr/games holds.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The long description, below the summary that CPack puts first.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fenwold keeps its plain-text configuration entries (graphics, sound,
+controls and more) at fixed byte positions inside its archive fenwold_pc.gob.
+This editor lets you pick an entry by name, edit its text and write it back
+in place, byte for byte, and carry a fixed set of the archive's byte ranges to
+another installation as a 220349-byte patch file (.cfg).
+
+The command-line tool fenwold-cfg does the same for scripts and for machines
+without a desktop, and shows what a patch would change before it is imported.
+Every write is journaled first: an interrupted one is rolled back, and the
+recent writes can be taken back.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 include(CPack)

@@ -3,7 +3,9 @@
 #  - installs into a temporary prefix: the editor starts headless and finds a catalogue placed in
 #    its program folder, the manual pages read with man, --help works without a display;
 #  - builds the .tar.gz and the .deb with cpack started from the source root, and checks that
-#    they land in the build folder, with stripped programs, the licence and a real maintainer;
+#    they land in the build folder, with stripped programs, the licence, the README where the
+#    About box says it is and a changelog of this version, and that lintian finds no error and
+#    no warning in the .deb;
 #  - unpacks the .deb into a scratch root and, as a user who cannot write the program's folder
 #    (nobody, when this runs as root), puts List.txt in that user's configuration folder and
 #    edits an entry with the tool, then starts the editor on it.
@@ -24,7 +26,8 @@ for f in bin/fenwold-config-editor bin/fenwold-cfg lib/fenwold-config-editor/fen
          share/icons/hicolor/32x32/apps/fenwold-config-editor.png \
          share/icons/hicolor/256x256/apps/fenwold-config-editor.png \
          share/man/man1/fenwold-cfg.1.gz share/man/man1/fenwold-config-editor.1.gz \
-         share/doc/fenwold-config-editor/copyright; do
+         share/doc/fenwold-config-editor/copyright share/doc/fenwold-config-editor/README.md \
+         share/doc/fenwold-config-editor/changelog.gz; do
   [ -e "$prefix/$f" ] || fail "install: missing $f"
 done
 
@@ -45,6 +48,11 @@ if out=$(FENWOLD_SMOKE_TEST=1 timeout 60 "$prefix/bin/fenwold-config-editor" 2>&
   fail "install: started without a catalogue"
 fi
 echo "$out" | grep -q "Unable to find LIST.TXT" || fail "install: wrong message: $out"
+# Before its box the editor writes where it looked: its program folder first.
+place=$(grep -nxF "  $progdir/List.txt" <<<"$out" | cut -d: -f1)
+box=$(grep -nxF "Error: Unable to find LIST.TXT" <<<"$out" | cut -d: -f1)
+[ -n "$place" ] && [ -n "$box" ] && [ "$place" -lt "$box" ] ||
+  fail "install: the editor did not say where it looked before its message: $out"
 echo "install: the installed editor starts and finds its catalogue"
 
 for program in fenwold-cfg fenwold-config-editor; do
@@ -65,10 +73,16 @@ done
 [ "$(ls -A "$root")" = "$before" ] || fail "packages: cpack wrote into the source root"
 deb=$(ls "$build"/fenwold-config-editor*.deb)
 tgz=$(ls "$build"/fenwold-config-editor*.tar.gz)
+version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb -f "$deb" Depends | grep -q libqt6 || fail "packages: the .deb has no computed dependencies"
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
-[ "$maintainer" = "The Fenwold Config Editor authors" ] ||
+[ "$maintainer" = "The Fenwold Config Editor authors <maintainers@fenwold-config-editor.invalid>" ] ||
   fail "packages: the .deb's maintainer is '$maintainer'"
+command -v lintian >/dev/null || fail "packages: lintian is missing (scripts/install-deps.sh)"
+# Run as root, lintian says once that it would rather not be; that note is no finding.
+out=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "packages: lintian: $out"
+findings=$(grep -E '^[EW]: ' <<<"$out" || true)
+[ -z "$findings" ] || fail "packages: lintian: $findings"
 
 # Both packages carry the licence and programs without symbols.
 for package in "$deb" "$tgz"; do
@@ -81,6 +95,17 @@ for package in "$deb" "$tgz"; do
   copyright=$(find "$unpacked" -path '*/share/doc/fenwold-config-editor/copyright')
   grep -q "The Fenwold Config Editor authors" "$copyright" ||
     fail "packages: $(basename "$package") has no licence"
+  # The About box names the README's place after the .deb's install; the changelog's latest
+  # entry is this version's, compressed with no name or time stamp in it (gzip -n).
+  readme=$(grep -o '/usr/share/doc/fenwold-config-editor/README[.]md' "$root/src/commands/view.h")
+  cmp -s "$root/README.md" "$(find "$unpacked" -path "*${readme#/usr}")" ||
+    fail "packages: $(basename "$package") has no $readme, which the About box names"
+  changelog=$(find "$unpacked" -path '*/share/doc/fenwold-config-editor/changelog.gz')
+  [ -n "$changelog" ] || fail "packages: $(basename "$package") has no changelog.gz"
+  zcat "$changelog" | head -n 1 | grep -qF "fenwold-config-editor ($version) " ||
+    fail "packages: the changelog's latest entry is not $version: $(zcat "$changelog" | head -n 1)"
+  [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
+    fail "packages: changelog.gz carries a file name or a time stamp"
   for program in fenwold-cfg fenwold-config-editor; do
     binary=$(find "$unpacked" -path "*/lib/fenwold-config-editor/$program" -type f)
     [ -n "$binary" ] || fail "packages: $(basename "$package") has no $program"
@@ -89,7 +114,8 @@ for package in "$deb" "$tgz"; do
     fi
   done
 done
-echo "packages: $(basename "$tgz") $(basename "$deb"), stripped, with the licence"
+echo "packages: $(basename "$tgz") $(basename "$deb"), stripped, with the licence, the README and" \
+  "the changelog; lintian finds nothing to warn of"
 
 # ---- a newcomer with the .deb: no root, the catalogue in the user's own configuration folder
 system="$scratch/system"

@@ -11,7 +11,8 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DIS
 fi
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only the two programs the demo runs; scripts/test.sh builds the tests.
+cmake --build --preset default -j "$(nproc)" --target fenwold-config-editor fenwold-cfg
 
 demo="$PWD/build/demo"
 bin="$PWD/build/bin"
@@ -22,4 +23,5 @@ export XDG_CONFIG_HOME="$demo/config"
 # The editor finds the demo's List.txt beside the archive.
 "$bin/fenwold-cfg" set-gob "$demo/fenwold_pc.gob" >/dev/null
 echo "Demo archive: $demo/fenwold_pc.gob (settings in $XDG_CONFIG_HOME)"
+echo "Programs, before installing: build/bin/fenwold-config-editor and build/bin/fenwold-cfg"
 exec "$bin/fenwold-config-editor"

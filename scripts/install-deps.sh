@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  lintian  # checks the .deb (scripts/check-install.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
 )
 

@@ -18,8 +18,9 @@ Files:
   List.txt     the catalogue of entry names and positions, one "name,position"
                per line. Looked for beside the program, then in
                $XDG_CONFIG_HOME/Fenwold (by default ~/.config/Fenwold), then
-               beside the chosen archive. Without it the editor shows "Unable
-               to find LIST.TXT" and ends.
+               beside the chosen archive. Without it the editor writes the
+               places it looked in to standard error, shows "Unable to find
+               LIST.TXT" and ends.
   Fenwold.ini  the chosen archive, as [CfgEditor] GOB=PATH, in the same folder.
 
 Exit status: 0 the window was closed; 1 the start-up was refused (no catalogue, or one

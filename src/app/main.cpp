@@ -1,5 +1,6 @@
 // The editor: one window on the archive named in the settings, with the catalogue "List.txt"
-// beside the program.
+// beside the program. When it finds no catalogue, it writes the places it looked in to standard
+// error before its message box.
 //
 // Started without a display (no DISPLAY or WAYLAND_DISPLAY, and no Qt platform chosen with
 // QT_QPA_PLATFORM or -platform), it says so in one line and exits with status 1, where Qt would
@@ -91,5 +92,5 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();
   fenwold::UserSettingsStore settings;
   fenwold::QtCommonDialogBackend dialogs;
-  return fenwold::RunEditor(settings, fenwold::ProgramFolder(), dialogs);
+  return fenwold::RunEditor(settings, fenwold::ProgramFolder(), dialogs, stderr);
 }

@@ -2,6 +2,7 @@
 // until it is closed.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "commands/view.h"
@@ -12,7 +13,8 @@ class QtCommonDialogBackend;
 
 // Loads and shows the window and runs the event loop. Returns the program's exit status: 1 when
 // the start-up refused to go on (its message has been shown), else the event loop's result.
+// Without a catalogue, the places looked in are written to `console` before the message.
 int RunEditor(SettingsStore& settings, const std::string& program_folder,
-              QtCommonDialogBackend& dialogs);
+              QtCommonDialogBackend& dialogs, std::FILE* console);
 
 }  // namespace fenwold

@@ -82,6 +82,7 @@ Editor::LoadResult Editor::Load() {
   status_.SetGOBText(gob_path_);
   const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
   if (!catalogue) {
+    if (report_catalogue_search_) report_catalogue_search_(CataloguePaths());
     messages_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
     return LoadResult::NoCatalogue;
   }

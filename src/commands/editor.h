@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ class Editor {
   enum class LoadResult { Ok, NoCatalogue, BadCatalogue };
   // The Load of the window. Anything but Ok has shown its message; the program then ends.
   LoadResult Load();
+  // When the Load finds no "List.txt", it hands `report` the places it looked in, in that order,
+  // before its message, which names none: for a front end that can write them where a user who
+  // started the program from a terminal sees them.
+  using CatalogueSearchReport = std::function<void(const std::vector<std::string>& places)>;
+  void ReportCatalogueSearchTo(CatalogueSearchReport report) {
+    report_catalogue_search_ = std::move(report);
+  }
 
   // The selection handler, which first asks before it would drop unsaved edits; No puts the
   // list back on the open entry.
@@ -122,6 +130,7 @@ class Editor {
   int opened_index_ = -1;
   std::vector<std::string> catalogue_paths_;  // CataloguePaths() for the archive path below
   std::optional<std::string> catalogue_paths_gob_;
+  CatalogueSearchReport report_catalogue_search_;
 };
 
 }  // namespace fenwold

@@ -52,6 +52,7 @@ class Form1 : public QWidget, public EditorView {
   void ResizeForm(int inner_width, int inner_height);
 
   const Editor& editor() const { return editor_; }
+  Editor& editor() { return editor_; }
 
   // EditorView
   MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,

@@ -117,6 +117,38 @@ TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
       << view_.shown[0].text;
 }
 
+// The designed message names no place; a front end that is told them first can write them to a
+// terminal. They are every place looked in, in that order, the archive's folder last.
+TEST_F(Commands, WithoutACatalogueTheLoadTellsWhereItLookedBeforeItsMessage) {
+  RemoveFile(dir_.File("List.txt"));
+  const std::string program = dir_.File("program");
+  std::filesystem::create_directory(program);
+  for (const bool with_report : {true, false}) {
+    SCOPED_TRACE(with_report ? "a front end that asks" : "one that does not");
+    Editor editor{RolesOf(view_), settings_, dialog_, program};
+    view_.editor = &editor;
+    std::vector<std::string> places;
+    if (with_report) {
+      editor.ReportCatalogueSearchTo([this, &places](const std::vector<std::string>& looked) {
+        places = looked;
+        view_.log.push_back("report");
+      });
+    }
+    Clear();
+    EXPECT_EQ(editor.Load(), Editor::LoadResult::NoCatalogue);
+    const std::string message = "message Unable to find LIST.TXT";
+    if (with_report) {
+      EXPECT_EQ(places,
+                (std::vector<std::string>{CataloguePath(program), CataloguePath(UserConfigFolder()),
+                                          CataloguePath(dir_.path())}));
+      EXPECT_EQ(view_.log, (Log{"report", message}));
+    } else {
+      EXPECT_EQ(view_.log, (Log{message}));
+    }
+  }
+  view_.editor = &editor_;
+}
+
 // A program installed where the user cannot write: the catalogue comes from the user's
 // configuration folder, else from beside the archive, for the Load and every selection alike.
 TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {

@@ -666,10 +666,12 @@ TEST_F(Form1Test, AboutShowsFiveLines) {
   const QStringList lines = QString::fromStdString(about.text).split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 5) << about.text;
   EXPECT_TRUE(lines[0].contains("Fenwold Config File Editor Version 2")) << about.text;
-  EXPECT_TRUE(lines[1].contains("@example.org")) << about.text;
+  EXPECT_TRUE(lines[1].startsWith("Fenwold Config Editor, ")) << about.text;
   EXPECT_TRUE(lines[2].isEmpty());
-  EXPECT_TRUE(lines[3].contains("latest news and downloads")) << about.text;
-  EXPECT_EQ(lines[4], "https://www.example.org/");
+  EXPECT_TRUE(lines[3].contains("README")) << about.text;
+  // Where the packages put the README (scripts/check-install.sh finds it there).
+  EXPECT_TRUE(lines[4].startsWith("/usr/share/doc/fenwold-config-editor/README.md")) << about.text;
+  EXPECT_EQ(about.text.find("example."), std::string::npos) << about.text;  // no placeholder
 }
 
 // --- The font chooser ---
