@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a given time: fuzz.sh TARGET SECONDS [--update-corpus]
-#   TARGET   catalogue or codepage (fuzz_ prefix optional)
+#   TARGET   catalogue, codepage or journal (fuzz_ prefix optional)
 #   SECONDS  how long libFuzzer runs
 #   --update-corpus  merge the inputs that add coverage into fuzz/corpus/TARGET afterwards
 # Builds with clang and FENWOLD_FUZZ=ON in build-fuzz/ (or $FENWOLD_FUZZ_BUILD) when needed. The
 # run works on a copy of the seed corpus; crashes land in the build folder's artifacts/TARGET/.
 set -euo pipefail
 
-usage() { echo "usage: $0 catalogue|codepage SECONDS [--update-corpus]" >&2; exit 2; }
+usage() { echo "usage: $0 catalogue|codepage|journal SECONDS [--update-corpus]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 target="${1#fuzz_}"
 seconds="$2"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "archive/digest.h"
 
@@ -184,6 +185,9 @@ std::string EncodeWrite(const WriteRecord& r) {
   std::vector<std::vector<Run>> runs;
   runs.reserve(r.ranges.size());
   for (const RangeRecord& range : r.ranges) {
+    if (range.new_bytes.size() != range.old_bytes.size()) {
+      throw std::logic_error("a journal range's old and new bytes differ in length");
+    }
     runs.push_back(RunsOf(range.old_bytes, range.new_bytes));
     size += 8 * 4 + range.old_bytes.size() + 4;
     for (const Run& run : runs.back()) size += 16 + run.length;

@@ -112,14 +112,9 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
   options.program = "the editor";
   options.command = std::move(command);
   options.entry = std::move(entry);
-  if (const std::string count = settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey);
-      !count.empty()) {
-    options.limits.max_records = std::atoi(count.c_str());
-  }
-  if (const std::string bytes = settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey);
-      !bytes.empty()) {
-    options.limits.max_bytes = std::atoll(bytes.c_str());
-  }
+  options.limits =
+      JournalLimitsFrom(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
+                        settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
   options.notify = [this](const std::string& text, bool trouble) {
     messages_.Message(text + kCrLf + kCrLf +
                           "'fenwold-cfg history' lists the recent writes to the archive and "
@@ -132,6 +127,8 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
 
 void Editor::ReadEntryIntoView(std::int32_t position, OrdinaryOpening& opened) {
   std::unique_ptr<File> archive = opened.Take();
+  // Under the shared lock: never half of another Save or an import.
+  LockArchive(*archive, File::Lock::Shared, kLockWaitMs);
   const std::string_view bytes = ReadEntry(*archive, position, entry_bytes_);
   archive.reset();
   // The position belongs to the box only once its text has been read.

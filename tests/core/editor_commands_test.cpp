@@ -372,27 +372,38 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
                             "focus"}));
 }
 
-TEST_F(Commands, StartUpRollsBackASaveThatWasKilledAndSaysSo) {
+TEST_F(Commands, StartUpRollsBackOrKeepsASaveThatWasKilledAndSaysSo) {
   struct Killed {};
   Start();
   Select(0);
-  const std::string digest = test::Digest(gob_);
-  view_.Type(u"[Video]\r\nWidth=999");
-  SetFaultHook([this](FileOp op, const std::string& path) -> bool {
-    if (op == FileOp::Flush && path == gob_) throw Killed{};  // after the write, before its flush
-    return false;
-  });
-  EXPECT_THROW(editor_.OnSaveClick(), Killed);
-  SetFaultHook(nullptr);
-  test::PutBytes(gob_, 116, "40");  // as if only the first part of it had reached the disk
-  Clear();
-  ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
-  EXPECT_EQ(test::Digest(gob_), digest);
-  ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_NE(view_.shown[0].text.find("(Save of 'Video', started "), std::string::npos)
-      << view_.shown[0].text;
-  EXPECT_NE(view_.shown[0].text.find("'fenwold-cfg undo'"), std::string::npos);
-  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
+  const struct {
+    bool torn;  // only the first part of it reached the disk
+    const char* told;
+  } cases[] = {{true, "was interrupted before it finished"},
+               {false, "was stopped just after it had finished; it is kept as written"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    const std::string digest = test::Digest(gob_);
+    view_.Type(u"[Video]\r\nWidth=999");
+    SetFaultHook([this](FileOp op, const std::string& path) -> bool {
+      if (op == FileOp::Flush && path == gob_) throw Killed{};  // after the write, before its flush
+      return false;
+    });
+    EXPECT_THROW(editor_.OnSaveClick(), Killed);
+    SetFaultHook(nullptr);
+    if (c.torn) test::PutBytes(gob_, 116, "40");
+    const std::string written = test::Digest(gob_);
+    Clear();
+    ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
+    EXPECT_EQ(test::Digest(gob_), c.torn ? digest : written);
+    ASSERT_EQ(view_.shown.size(), 1u);
+    EXPECT_NE(view_.shown[0].text.find("(Save of 'Video', started "), std::string::npos)
+        << view_.shown[0].text;
+    EXPECT_NE(view_.shown[0].text.find(c.told), std::string::npos) << view_.shown[0].text;
+    EXPECT_NE(view_.shown[0].text.find("'fenwold-cfg undo'"), std::string::npos);
+    EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
+    Select(0);
+  }
 }
 
 TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleased) {
