@@ -80,7 +80,7 @@ std::string ReadOwnerNote(const std::string& journal_folder, const FileIdentity&
 }
 
 // Written over in place, padded to a fixed length: cutting a file short and writing it again
-// makes some file systems write it out at once when it is closed. An empty text clears it.
+// makes some file systems write it out at once when it is closed.
 bool WriteOwnerNote(const PrivateFolder& folder, const FileIdentity& archive,
                     const std::string& text) noexcept {
   try {
@@ -191,14 +191,22 @@ void LockArchive(File& archive, File::Lock kind, int wait_ms, const std::string&
   const auto start = std::chrono::steady_clock::now();
   while (!archive.TryLock(kind)) {
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(wait_ms)) {
-      const std::string owner = ReadOwnerNote(journal_folder, IdentityOf(archive));
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f", wait_ms / 1000.0);
-      throw Error(kErrArchiveBusy, "The archive '" + archive.path() +
-                                       "' is being changed by another operation (" +
-                                       (owner.empty() ? std::string("unknown") : owner) +
-                                       "); it was still busy after " + seconds +
-                                       " seconds. Try again when that has finished");
+      const std::string after = std::string("; it was still busy after ") + seconds +
+                                " seconds. Try again when that has finished";
+      if (kind == File::Lock::Exclusive &&
+          archive.LockHeldByOthers() == std::optional(File::Lock::Shared)) {
+        throw Error(kErrArchiveBusy, "The archive '" + archive.path() +
+                                         "' is being read by another operation (a view, an "
+                                         "export or a comparison)" +
+                                         after);
+      }
+      // Only a writer leaves a note, and only while it holds the lock.
+      const std::string owner = ReadOwnerNote(journal_folder, IdentityOf(archive));
+      throw Error(kErrArchiveBusy,
+                  "The archive '" + archive.path() + "' is being changed by another operation (" +
+                      (owner.empty() ? std::string("unknown") : owner) + ")" + after);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
   }
@@ -220,7 +228,7 @@ ArchiveWriter::ArchiveWriter(const std::string& gob_path, WriteOptions options)
     throw Error(e.number(), e.description() + kNothingWritten);
   }
   // Checked under the lock: what was opened must still be what the path names.
-  if (!IdentityOf(gob_path_).SameFileAs(id_)) {
+  if (!NamesFile(gob_path_, id_)) {
     throw Error(kErrArchiveChanged, "The archive '" + gob_path_ +
                                         "' was replaced or moved by another program while it "
                                         "was being opened" +
@@ -245,12 +253,9 @@ ArchiveWriter::ArchiveWriter(const std::string& gob_path, WriteOptions options)
   WriteOwnerNote(*folder_, id_, who + ", process " + std::to_string(CurrentProcessId()));
 }
 
-ArchiveWriter::~ArchiveWriter() {
-  if (folder_) WriteOwnerNote(*folder_, id_, {});
-}
+ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::Close() {
-  if (folder_) WriteOwnerNote(*folder_, id_, {});
   journal_.reset();
   folder_.reset();
   if (archive_) archive_->Close();
@@ -270,7 +275,7 @@ std::string ArchiveWriter::Describe(const WriteRecord& record) const {
 }
 
 void ArchiveWriter::CheckUnchanged(bool path_too) const {
-  if (archive_->Size() != length_ || (path_too && !IdentityOf(gob_path_).SameFileAs(id_))) {
+  if (archive_->Size() != length_ || (path_too && !NamesFile(gob_path_, id_))) {
     throw Error(kErrArchiveChanged, "The archive '" + gob_path_ +
                                         "' was cut, lengthened, replaced or moved by "
                                         "another program while it was being written (it was " +

@@ -120,12 +120,13 @@ void JournalFile::ReadTail() {
   std::int64_t step = kGrowth + 4 * 1024;
   for (std::int64_t end = capacity_; end > 0; step *= 4) {
     const std::int64_t start = std::max<std::int64_t>(0, end - step);
-    std::string block(static_cast<std::size_t>(end - start), '\0');
-    file_->ReadExactAt(start, block.data(), block.size());
-    if (const std::size_t kept = journal::RecordsEnd(block); kept > 0) {
-      block.resize(kept);
+    const auto n = static_cast<std::size_t>(end - start);
+    // Not cleared: the read fills it.
+    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(n);
+    file_->ReadExactAt(start, block.get(), n);
+    if (const std::size_t kept = journal::RecordsEnd(std::string_view(block.get(), n)); kept > 0) {
       tail_start_ = start;
-      tail_ = std::move(block);
+      tail_.assign(block.get(), kept);
       size_ = start + static_cast<std::int64_t>(kept);
       return;
     }

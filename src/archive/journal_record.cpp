@@ -282,12 +282,15 @@ std::optional<WriteRecord> DecodeWrite(std::string_view record) {
 }
 
 std::size_t RecordsEnd(std::string_view bytes) {
+  // Sixty-four bytes at a time over the zero room, then byte by byte.
   std::size_t n = bytes.size();
-  while (n >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + n - 8, 8);
-    if (word != 0) break;
-    n -= 8;
+  while (n >= 64) {
+    std::uint64_t words[8];
+    std::memcpy(words, bytes.data() + n - 64, 64);
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) any |= word;
+    if (any != 0) break;
+    n -= 64;
   }
   while (n > 0 && bytes[n - 1] == '\0') --n;
   return n;

@@ -133,6 +133,9 @@ class File {
   // (of this or another process) holds one that conflicts. Closing the handle releases it. Only
   // programs that ask for the lock are kept out; it does not stop other readers or writers.
   bool TryLock(Lock kind);
+  // What kind of lock another handle holds that keeps an exclusive one out: none when that cannot
+  // be told (or none is held now).
+  std::optional<Lock> LockHeldByOthers() const;
 
   // The system's handle (a descriptor on POSIX systems, a HANDLE on Windows), for the platform
   // layer's own files; it stays this File's.

@@ -38,5 +38,7 @@ FileIdentity IdentityOf(const File& file);
 // The identity of the file a path names (links followed); raises the file layer's error when
 // there is none.
 FileIdentity IdentityOf(const std::string& path);
+// Whether the path names that file now (links followed): its device and number, in one look.
+bool NamesFile(const std::string& path, const FileIdentity& file);
 
 }  // namespace fenwold

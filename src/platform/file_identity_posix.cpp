@@ -70,4 +70,9 @@ FileIdentity IdentityOf(const std::string& path) {
   return id;
 }
 
+bool NamesFile(const std::string& path, const FileIdentity& file) {
+  FileIdentity now;
+  return Identify(AT_FDCWD, path.c_str(), 0, now) && now.SameFileAs(file);
+}
+
 }  // namespace fenwold

@@ -57,4 +57,12 @@ FileIdentity IdentityOf(const std::string& path) {
   }
 }
 
+bool NamesFile(const std::string& path, const FileIdentity& file) {
+  try {
+    return IdentityOf(path).SameFileAs(file);
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 }  // namespace fenwold

@@ -385,6 +385,18 @@ bool File::TryLock(Lock kind) {
   ThrowSystemError(errno, "locking", path_);
 }
 
+std::optional<File::Lock> File::LockHeldByOthers() const {
+#ifdef F_OFD_GETLK
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+    return lock.l_type == F_RDLCK ? Lock::Shared : Lock::Exclusive;
+  }
+#endif
+  return std::nullopt;
+}
+
 void SyncFolder(const std::string& folder) {
   const std::string name = folder.empty() ? "." : folder;
   CheckFault(FileOp::Flush, name, "flushing the folder");

@@ -338,6 +338,9 @@ bool File::TryLock(Lock kind) {
   ThrowOsError(::GetLastError(), "locking", path_);
 }
 
+// Windows does not say what kind of lock another handle holds.
+std::optional<File::Lock> File::LockHeldByOthers() const { return std::nullopt; }
+
 void File::Close() {
   if (fd_ == -1) return;
   const HANDLE handle = AsHandle(fd_);
