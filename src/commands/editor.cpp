@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/digest.h"
+#include "archive/history_limits.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
 #include "commands/messages.h"
@@ -111,14 +112,9 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
   options.program = "the editor";
   options.command = std::move(command);
   options.entry = std::move(entry);
-  if (const std::string count = settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey);
-      !count.empty()) {
-    options.limits.max_records = std::atoi(count.c_str());
-  }
-  if (const std::string bytes = settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey);
-      !bytes.empty()) {
-    options.limits.max_bytes = std::atoll(bytes.c_str());
-  }
+  options.limits =
+      HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
+                                settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
   options.notify = [this](const std::string& text, bool trouble) {
     messages_.Message(text + kCrLf + kCrLf +
                           "'fenwold-cfg history' lists the recent writes to the archive and "
