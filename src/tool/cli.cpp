@@ -118,6 +118,7 @@ struct Session {
     options.entry = std::move(entry);
     options.critical = env.critical;
     options.lock_wait_ms = env.lock_wait_ms;
+    options.journal_folder = env.journal_folder;
     options.limits = HistoryLimitsFromSettings(
         env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
         env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
@@ -515,7 +516,7 @@ std::size_t Width(std::string_view text) {
 void RunHistory(Session& s) {
   const std::string gob = RequireGob(s);
   Recover(s, gob);
-  const std::vector<HistoryRecord> history = ReadHistory(gob);
+  const std::vector<HistoryRecord> history = ReadHistory(gob, s.env.journal_folder);
   const bool tsv = s.Flag("--tsv");
   if (history.empty() && !tsv) {
     s.Say("No writes are recorded for " + gob);

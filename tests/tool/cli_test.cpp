@@ -55,11 +55,14 @@ std::set<std::string> FolderListing(const std::string& folder) {
 
 class CliTest : public ::testing::Test {
  protected:
-  // The temporary folder stands in for the program's folder, so List.txt in it is the default.
+  // The temporary folder stands in for the program's folder, so List.txt in it is the default;
+  // the undo journals are the test's own, so that no earlier test's archive that had the same
+  // file identity lends its history.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out, err;
-    const CliEnvironment env{settings_, dir_.path()};
+    CliEnvironment env{settings_, dir_.path()};
+    env.journal_folder = dir_.File("journals");
     const int status = RunCli(args, in, out, err, env);
     return {status, out.str(), err.str()};
   }
