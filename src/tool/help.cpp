@@ -151,9 +151,9 @@ the editor, the tool asks no question: running the command is the confirmation;
 'fenwold-cfg undo' takes it back.
 
 Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.gob File");
-a patch that is not exactly 220349 bytes long ("Wrong file size"); a patch that is not a
-regular file ({{non-regular-kinds}}), at once; an archive too short to hold the regions;
-another write holding the archive.
+a patch that is not exactly 220349 bytes long ("Wrong file size"); at once, a patch that
+is not a regular file ({{non-regular-kinds}});
+an archive too short to hold the regions; another write holding the archive.
 
 Options:
   --dry-run  make every check and read of the import, with the archive opened for
