@@ -30,6 +30,10 @@ for f in bin/fenwold-config-editor bin/fenwold-cfg lib/fenwold-config-editor/fen
          share/doc/fenwold-config-editor/changelog.gz; do
   [ -e "$prefix/$f" ] || fail "install: missing $f"
 done
+# Only the program itself: its test build (with the process tests' fault seam) stays in the build.
+if find "$prefix" -name 'fenwold-cfg-test*' | grep -q .; then
+  fail "install: the test build fenwold-cfg-test was installed"
+fi
 
 export XDG_CONFIG_HOME="$prefix/config"
 export QT_QPA_PLATFORM=offscreen

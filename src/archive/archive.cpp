@@ -8,16 +8,25 @@
 namespace fenwold {
 namespace {
 
-std::int64_t OffsetOf(const File& archive, std::int32_t position) {
+std::int64_t OffsetOf(const std::string& archive_path, std::int32_t position) {
   if (position < 1) {
     throw Error(kErrBadRecordNumber, "Bad record number: position " + std::to_string(position) +
-                                         " in '" + archive.path() +
+                                         " in '" + archive_path +
                                          "' (the first byte is position 1)");
   }
   return static_cast<std::int64_t>(position) - 1;
 }
 
+std::int64_t OffsetOf(const File& archive, std::int32_t position) {
+  return OffsetOf(archive.path(), position);
+}
+
 }  // namespace
+
+std::int64_t RoomFrom(std::int32_t position, std::int64_t archive_length,
+                      const std::string& gob_path) {
+  return std::max<std::int64_t>(archive_length - OffsetOf(gob_path, position), 0);
+}
 
 void CheckGOB(const std::string& gob_path) {
   if (gob_path.find_first_not_of(' ') == std::string::npos || !IsOrdinaryFile(gob_path)) {

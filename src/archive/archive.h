@@ -48,6 +48,12 @@ class ReadBuffer {
 // The same read into `buffer`; the result views the entry's bytes at the buffer's start.
 std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buffer);
 
+// The bytes from a 1-based position to the end of an archive `archive_length` bytes long: the
+// most an entry written there can hold (0 past the end). Raises kErrBadRecordNumber, naming
+// `gob_path`, for a position below 1.
+std::int64_t RoomFrom(std::int32_t position, std::int64_t archive_length,
+                      const std::string& gob_path);
+
 // Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one journaled write and flushes
 // them. All checks come before the first byte changes: a position below 1 and a write that would
 // run past the end of the archive are refused. If the write or the flush fails, the old bytes are

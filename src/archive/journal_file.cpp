@@ -1,7 +1,6 @@
 #include "archive/journal_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -22,28 +21,7 @@ constexpr std::int64_t kGrowth = 64 * 1024;
 
 std::string OldName(const std::string& name) { return name + ".old"; }
 
-// A whole number within [least, most]; none for anything else.
-template <typename Number>
-std::optional<Number> NumberIn(const std::string& text, Number least, Number most) {
-  Number value{};
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || value < least || value > most) return std::nullopt;
-  return value;
-}
-
 }  // namespace
-
-JournalLimits JournalLimitsFrom(const std::string& count_text, const std::string& bytes_text) {
-  JournalLimits limits;
-  if (const auto count = NumberIn<int>(count_text, 1, kMaxHistoryRecords)) {
-    limits.max_records = *count;
-  }
-  if (const auto bytes = NumberIn<std::int64_t>(bytes_text, kMinHistoryBytes, kMaxHistoryBytes)) {
-    limits.max_bytes = *bytes;
-  }
-  return limits;
-}
 
 std::string JournalFolderPath(const std::string& journal_folder) {
   if (!journal_folder.empty()) return journal_folder;

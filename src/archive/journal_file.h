@@ -27,15 +27,6 @@ struct JournalLimits {
 };
 inline constexpr const char* kHistoryCountKey = "HistoryCount";
 inline constexpr const char* kHistoryBytesKey = "HistoryBytes";
-// The most each limit may be set to, and the least.
-inline constexpr int kMaxHistoryRecords = 100000;
-inline constexpr std::int64_t kMaxHistoryBytes = std::int64_t{1} << 40;
-inline constexpr std::int64_t kMinHistoryBytes = 4096;
-
-// The limits that the settings' two texts give (an empty text keeps the default; a text that is
-// not a number within range keeps it too, so a bad setting never shrinks the history to nothing).
-JournalLimits JournalLimitsFrom(const std::string& count_text, const std::string& bytes_text);
-
 // The folder of the journals: `journal_folder`, or UserStateFolder()/journal when it is empty.
 std::string JournalFolderPath(const std::string& journal_folder);
 

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/digest.h"
+#include "archive/history_limits.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
 #include "commands/messages.h"
@@ -113,8 +114,8 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
   options.command = std::move(command);
   options.entry = std::move(entry);
   options.limits =
-      JournalLimitsFrom(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
-                        settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
+      HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
+                                settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
   options.notify = [this](const std::string& text, bool trouble) {
     messages_.Message(text + kCrLf + kCrLf +
                           "'fenwold-cfg history' lists the recent writes to the archive and "

@@ -121,9 +121,11 @@ std::string DiffSummary(const PatchDiff& diff);
 
 // What importing the patch into the archive would change. The patch and the archive are read and
 // checked as the import reads and checks them ("Wrong file size", an archive too short for the
-// regions), with the archive opened for reading only.
+// regions), with the archive opened for reading only; a refusal of the patch ends with
+// `refusal_tail`, the caller's words for what it did not do (as PatchImport takes them).
 PatchDiff DiffPatchWithArchive(const std::string& patch_path, const std::string& gob_path,
-                               const std::string& catalogue_path);
+                               const std::string& catalogue_path,
+                               std::string_view refusal_tail = {});
 
 // What importing patch `after_path` would change in an archive that holds patch `before_path`;
 // each patch is checked as the import checks it. Needs no archive.

@@ -39,24 +39,32 @@ void ExportPatch(const std::string& gob_path, const std::string& target_path,
   transfer.Commit();
 }
 
-std::string ReadPatchFile(const std::string& patch_path) {
+std::string ReadPatchFile(const std::string& patch_path, std::string_view refusal_tail) {
+  std::unique_ptr<File> file;
+  try {
+    file = File::OpenRegular(patch_path);
+  } catch (const Error& e) {
+    if (e.number() != kErrNotRegularFile) throw;
+    throw Error(e.number(), e.description() + "; a patch is read only from a regular file" +
+                                std::string(refusal_tail));
+  }
   std::string patch(static_cast<std::size_t>(kPatchSize) + 1, '\0');
-  File file(patch_path, File::Mode::Read);
-  const std::size_t got = file.ReadAt(0, patch.data(), patch.size());
+  const std::size_t got = file->ReadAt(0, patch.data(), patch.size());
   // One byte more than a patch tells a longer file from one of the right size.
   if (static_cast<std::int64_t>(got) != kPatchSize) {
     throw Error(kErrWrongFileSize, std::string(kWrongFileSizeText) + ": '" + patch_path + "' is " +
-                                       std::to_string(file.Size()) +
+                                       std::to_string(file->Size()) +
                                        " bytes long, a patch exactly " +
-                                       std::to_string(kPatchSize) + ". Nothing was imported");
+                                       std::to_string(kPatchSize) + std::string(refusal_tail));
   }
   patch.resize(got);
   return patch;
 }
 
 PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_path,
-                         File::Mode archive_mode, WriteOptions options)
-    : patch_(ReadPatchFile(patch_path)) {
+                         File::Mode archive_mode, WriteOptions options,
+                         std::string_view refusal_tail)
+    : patch_(ReadPatchFile(patch_path, refusal_tail)) {
   if (archive_mode == File::Mode::Read) {
     archive_ = std::make_unique<File>(gob_path, archive_mode);
     LockArchive(*archive_, File::Lock::Shared, options.lock_wait_ms, options.journal_folder);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_writer.h"
 #include "platform/file.h"
@@ -27,8 +28,11 @@ bool HasPatchSize(const std::string& patch_path);
 void ExportPatch(const std::string& gob_path, const std::string& target_path,
                  const std::function<void()>& before_commit = {}, const ReadOptions& read = {});
 
-// The whole patch file, refused ("Wrong file size", naming the file) unless exactly a patch long.
-std::string ReadPatchFile(const std::string& patch_path);
+// The whole patch file, refused ("Wrong file size", naming the file) unless exactly a patch long,
+// and refused at once unless a regular file (a FIFO, a device, a folder). `refusal_tail` ends the
+// refusal's description with what the command did not do (". Nothing was imported").
+std::string ReadPatchFile(const std::string& patch_path, std::string_view refusal_tail = {});
+inline constexpr const char* kNothingImported = ". Nothing was imported";
 
 // Writes a patch into the archive's regions as one journaled write (ArchiveWriter) and flushes
 // it. The archive's length and the patch's size ("Wrong file size") are checked and the whole
@@ -45,12 +49,13 @@ void ImportPatch(const std::string& patch_path, const std::string& gob_path,
 // old bytes in place of its ranges.
 class PatchImport {
  public:
-  // Reads the whole patch and refuses one that is not exactly a patch long ("Wrong file size");
-  // then opens the archive in `archive_mode` (Read, or ReadWrite: through an ArchiveWriter, which
-  // takes its lock and rolls back an unfinished earlier write, told through `options`), refuses
-  // one too short for the regions and reads the bytes its regions hold now.
+  // Reads the whole patch and refuses one that is not exactly a patch long ("Wrong file size")
+  // or not a regular file, ending the refusal with `refusal_tail`; then opens the archive in
+  // `archive_mode` (Read, or ReadWrite: through an ArchiveWriter, which takes its lock and rolls
+  // back an unfinished earlier write, told through `options`), refuses one too short for the
+  // regions and reads the bytes its regions hold now.
   PatchImport(const std::string& patch_path, const std::string& gob_path, File::Mode archive_mode,
-              WriteOptions options = {});
+              WriteOptions options = {}, std::string_view refusal_tail = kNothingImported);
 
   const std::string& patch() const { return patch_; }      // the patch's bytes
   const std::string& regions() const { return regions_; }  // the archive's, in patch layout

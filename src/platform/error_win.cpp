@@ -21,6 +21,11 @@ std::string SystemText(DWORD code) {
                            text.back() == L'.')) {
     text.pop_back();
   }
+  // A long text comes broken into lines; a message is one line.
+  for (wchar_t& c : text) {
+    if (c == L'\r' || c == L'\n') c = L' ';
+  }
+  for (std::size_t at; (at = text.find(L"  ")) != std::wstring::npos;) text.erase(at, 1);
   const std::string number = "Windows error " + std::to_string(code);
   return text.empty() ? number : Utf8FromWide(text) + " (" + number + ")";
 }

@@ -99,6 +99,10 @@ class File {
   // The existence test of IsOrdinaryFile and the opening for reading of the file that passes it,
   // in one look at the file where the system allows (see OrdinaryOpening).
   static OrdinaryOpening OpenIfOrdinary(const std::string& path);
+  // Opens a regular file (symbolic links followed) for reading, and nothing else: a FIFO, a
+  // device, a socket or a folder is refused at once (kErrNotRegularFile, "'PATH' is not a regular
+  // file but a FIFO"), never waiting for a FIFO's writer nor reading a device. Hidden names pass.
+  static std::unique_ptr<File> OpenRegular(const std::string& path);
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 

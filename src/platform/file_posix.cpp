@@ -157,6 +157,14 @@ std::exception_ptr OpeningFailure(int error, const std::string& path) {
   return nullptr;
 }
 
+// What a file that is not a regular one is, for the messages that refuse it.
+const char* NonRegularKind(mode_t mode) {
+  return S_ISDIR(mode)    ? "a folder"
+         : S_ISFIFO(mode) ? "a FIFO"
+         : S_ISSOCK(mode) ? "a socket"
+                          : "a device";
+}
+
 }  // namespace
 
 std::optional<FileStamp> OrdinaryFileStamp(const std::string& path) {
@@ -273,6 +281,29 @@ OrdinaryOpening File::OpenIfOrdinary(const std::string& path) {
   }
   found.file.reset(new File(path, fd));
   return found;
+}
+
+std::unique_ptr<File> File::OpenRegular(const std::string& path) {
+  CheckFault(FileOp::Open, path, "opening");
+  // Without waiting, so that a FIFO with no writer cannot hold the opening, and never as the
+  // controlling terminal; the reads then wait as those of any opening do.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowSystemError(errno, "opening", path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowSystemError(error, "opening", path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(kErrNotRegularFile,
+                "'" + path + "' is not a regular file but " + NonRegularKind(st.st_mode));
+  }
+  return std::unique_ptr<File>(new File(path, fd));
 }
 
 File::~File() {
@@ -417,13 +448,10 @@ void CheckReplaceable(const std::string& target) {
   if (::stat(target.c_str(), &st) != 0) return;
   // Replacing a device, FIFO or socket with a regular file would destroy it.
   if (!S_ISREG(st.st_mode)) {
-    throw Error(kErrNotRegularFile,
-                "'" + target + "' is not a regular file but " +
-                    (S_ISDIR(st.st_mode)    ? "a folder"
-                     : S_ISFIFO(st.st_mode) ? "a FIFO"
-                     : S_ISSOCK(st.st_mode) ? "a socket"
-                                            : "a device") +
-                    "; a patch is exported only into a regular file. Nothing was written");
+    throw Error(kErrNotRegularFile, "'" + target + "' is not a regular file but " +
+                                        NonRegularKind(st.st_mode) +
+                                        "; a patch is exported only into a regular file. "
+                                        "Nothing was written");
   }
   // An existing target that may not be written stays as it is, as opening it for output would.
   if (::access(target.c_str(), W_OK) != 0) ThrowSystemError(errno, "opening", target);

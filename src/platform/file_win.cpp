@@ -202,6 +202,18 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   CountOpened();
 }
 
+std::unique_ptr<File> File::OpenRegular(const std::string& path) {
+  // Opening a folder is refused by the opening itself; a pipe's opening never waits.
+  auto file = std::make_unique<File>(path, Mode::Read);
+  const DWORD type = ::GetFileType(reinterpret_cast<HANDLE>(file->fd_));
+  if (type != FILE_TYPE_DISK) {
+    file.reset();
+    throw Error(kErrNotRegularFile, "'" + path + "' is not a regular file but " +
+                                        (type == FILE_TYPE_PIPE ? "a pipe" : "a device"));
+  }
+  return file;
+}
+
 OrdinaryOpening File::OpenIfOrdinary(const std::string& path) {
   // The attributes the test needs come from a directory lookup, before the file is opened.
   OrdinaryOpening found;

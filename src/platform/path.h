@@ -18,13 +18,28 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-// `name` inside `folder`, joined with the platform's separator unless the folder ends in one.
+inline constexpr char kPathSeparator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
+
+// The path with the platform's separator throughout: on Windows every '/' becomes '\', so that a
+// path made of the user's folder and a file name is shown with one kind of separator. Unchanged
+// elsewhere.
+inline std::string WithNativeSeparators(std::string path) {
+  if constexpr (kPathSeparator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = kPathSeparator;
+    }
+  }
+  return path;
+}
+
+// `name` inside `folder`, joined with the platform's separator unless the folder ends in one,
+// with the platform's separators throughout (WithNativeSeparators).
 inline std::string JoinPath(const std::string& folder, std::string_view name) {
-  constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
   if (folder.empty()) return std::string(name);
-  const char last = folder.back();
-  if (last == '/' || last == kSeparator) return folder + std::string(name);
-  return folder + kSeparator + std::string(name);
+  std::string path = folder;
+  if (path.back() != '/' && path.back() != kPathSeparator) path += kPathSeparator;
+  return WithNativeSeparators(path + std::string(name));
 }
 
 }  // namespace fenwold

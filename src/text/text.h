@@ -1,6 +1,8 @@
 // Small text helpers shared by the layers above.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,30 +16,17 @@ inline std::string TrimSpaces(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-// The text with its control characters written out, so that a name shown in a message can never
-// drive the terminal: C0 controls and DEL as \x1b, C1 controls (as UTF-8) as \u009b.
-inline std::string EscapeControls(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      const auto c1 = static_cast<unsigned char>(text[++i]);
-      out += "\\u00";
-      out += kHex[c1 >> 4];
-      out += kHex[c1 & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+// The text (UTF-8) with everything that could drive a terminal or hide what it shows written
+// out, for a name, a path or a field inside a message: C0 controls and DEL as \x1b; C1 controls
+// as \u009b; the characters that reorder or break a line of text (the bidirectional embeddings,
+// overrides and isolates, U+2028 and U+2029) as \u202e; a byte that is not part of a UTF-8
+// sequence (a terminal of another code page might take 0x9B for a control) as \x9b. Everything
+// else, a backslash included, is left as it is, so escaping twice changes nothing more.
+std::string EscapeControls(std::string_view text);
+
+// A whole number written in decimal digits alone (no sign, no spaces), from `min` to `max`; none
+// for anything else, a number out of that range included.
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t min,
+                                              std::uint64_t max);
 
 }  // namespace fenwold

@@ -1,13 +1,16 @@
 #include "tool/cli.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "archive/history.h"
+#include "archive/history_limits.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
 #include "patch/patch_diff.h"
@@ -26,6 +30,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "text/codepage.h"
+#include "text/near_names.h"
 #include "text/text.h"
 #include "text/utf8.h"
 #include "tool/demo.h"
@@ -52,6 +57,19 @@ struct UsageError {
 struct CommandExit {
   int status;
   std::string message;
+};
+
+// Standard error, as the tool's one way to it: every message, whichever layer wrote its text,
+// goes out as one line "fenwold-cfg: TEXT" with the names, paths and fields in it escaped
+// (EscapeControls), so that nothing a catalogue, a journal or a path holds reaches the terminal
+// raw. A message has no line breaks of its own; one inside a name shows as \x0a.
+class Messages {
+ public:
+  explicit Messages(std::ostream& err) : err_(err) {}
+  void Tell(std::string_view text) { err_ << kProgram << ": " << EscapeControls(text) << '\n'; }
+
+ private:
+  std::ostream& err_;
 };
 
 struct Session;
@@ -82,7 +100,7 @@ struct Session {
   const Call& call;
   std::istream& in;
   std::ostream& out;
-  std::ostream& err;
+  Messages& messages;
   const CliEnvironment& env;
 
   bool Flag(std::string_view flag) const { return call.flags.contains(flag); }
@@ -101,16 +119,16 @@ struct Session {
     options.entry = std::move(entry);
     options.critical = env.critical;
     options.lock_wait_ms = env.lock_wait_ms;
-    const std::string count = env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey);
-    const std::string bytes = env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey);
-    if (!count.empty()) options.limits.max_records = std::atoi(count.c_str());
-    if (!bytes.empty()) options.limits.max_bytes = std::atoll(bytes.c_str());
-    std::ostream& to = err;
-    options.notify = [&to](const std::string& text, bool) {
-      to << kProgram << ": " << text << '\n';
-    };
+    options.journal_folder = env.journal_folder;
+    options.limits = HistoryLimitsFromSettings(
+        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
+        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
+    Messages& to = messages;
+    options.notify = [&to](const std::string& text, bool) { to.Tell(text); };
     return options;
   }
+  // A line of output that names files or entries (a confirmation, say), escaped as messages are.
+  void Say(std::string_view text) { out << EscapeControls(text) << '\n'; }
 };
 
 void Emit(std::ostream& out, std::string_view bytes) {
@@ -157,42 +175,97 @@ std::string RequireCatalogue(const Session& s) {
                                     "--catalogue)");
 }
 
-std::int32_t LookUpEntry(const Session& s, const std::string& name) {
-  const std::string catalogue = RequireCatalogue(s);
-  const std::optional<std::int32_t> position = FindEntryPos(catalogue, name);
-  if (!position) {
-    throw Error(kErrInvalidCall, "The catalogue '" + catalogue + "' has no record named '" +
-                                     EscapeControls(name) + "'");
-  }
-  return *position;
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The input, read no further than `limit` bytes: longer input is refused as soon as it shows.
-std::string ReadInput(Session& s, std::size_t file_operand, std::size_t limit) {
+// Only once a lookup has failed: the catalogue's names close to `name`, for a hint.
+std::vector<std::string> NamesCloseTo(const std::string& catalogue, const std::string& name) {
+  NearNames near(name);
+  try {
+    const CatalogueNames names = ReadCatalogueNames(catalogue);
+    for (std::size_t i = 0; i < names.size(); ++i) near.Consider(names[i]);
+  } catch (const Error&) {
+    return {};  // the file changed since the lookup read it: the refusal goes without a hint
+  }
+  return near.Best();
+}
+
+std::int32_t LookUpEntry(const Session& s, const std::string& name) {
+  const std::string catalogue = RequireCatalogue(s);
+  if (const std::optional<std::int32_t> position = FindEntryPos(catalogue, name)) return *position;
+  std::string message = "The catalogue '" + catalogue + "' has no record named '" + name + "'";
+  if (const std::vector<std::string> near = NamesCloseTo(catalogue, name); !near.empty()) {
+    message += "; did you mean " + QuotedChoices(near) + "?";
+  }
+  throw Error(kErrInvalidCall, message);
+}
+
+// An entry that lies past the end of the archive has no bytes to show or to write over.
+void RequireInsideArchive(const std::string& name, std::int32_t position, const std::string& gob,
+                          std::int64_t archive_length) {
+  if (position > archive_length) {
+    throw Error(kErrPastArchiveEnd, "The entry '" + name + "' lies at position " +
+                                        std::to_string(position) + ", past the end of " +
+                                        Quoted(gob) + " (" + std::to_string(archive_length) +
+                                        " bytes): the catalogue does not belong to this archive");
+  }
+}
+
+// The input of write: FILE, or standard input when FILE is missing or '-'. A FILE that is not a
+// regular file (a FIFO, a device, /dev/stdin on a pipe) is read as standard input is, as a stream
+// from its start. Reading stops as soon as the outcome is known: at a zero byte, which no entry
+// can hold, or once the input needs more than the `room` bytes left in the archive (a character
+// of UTF-8 text is one byte there; --crlf adds one for each LF it makes a CRLF).
+std::string ReadInput(Session& s, std::size_t file_operand, std::int64_t room) {
   std::ifstream file;
   const bool from_file = s.HasOperand(file_operand) && s.Operand(file_operand) != "-";
   if (from_file) {
     const std::string& path = s.Operand(file_operand);
-    if (!IsOrdinaryFile(path)) ReadWholeFile(path);  // raises the file layer's own error
-    file.open(path, std::ios::binary);
-    if (!file) ReadWholeFile(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(PathFromUtf8(path), ec)) {
+      throw Error(kErrInvalidCall,
+                  Quoted(path) + " is a folder, not a file to read" + kNothingWritten);
+    }
+    file.open(PathFromUtf8(path), std::ios::binary);
+    if (!file) {
+      File opened(path, File::Mode::Read);  // raises the file layer's own error
+      throw Error(kErrDeviceIo, "Unable to read " + Quoted(path) + kNothingWritten);
+    }
   }
   std::istream& in = from_file ? static_cast<std::istream&>(file) : s.in;
+  const bool raw = s.Flag("--raw");
+  const bool crlf = s.Flag("--crlf");
   std::string bytes;
+  std::int64_t needed = 0;
+  char before = '\0';
   char block[1 << 16];
   while (in) {
     in.read(block, sizeof block);
-    bytes.append(block, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
+    const std::string_view piece(block, static_cast<std::size_t>(in.gcount()));
+    if (const std::size_t zero = piece.find('\0'); zero != std::string_view::npos) {
+      throw Error(kErrInvalidCall, "The input holds a zero byte at byte offset " +
+                                       std::to_string(bytes.size() + zero) +
+                                       "; an entry's text ends at its first zero byte, so it "
+                                       "cannot hold one" +
+                                       kNothingWritten);
+    }
+    for (const char c : piece) {
+      if (raw || (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++needed;
+      if (crlf && c == '\n' && before != '\r') ++needed;
+      before = c;
+    }
+    bytes.append(piece);
+    if (needed > room) {
       throw Error(kErrInputTooLong,
-                  "The input is longer than the " + std::to_string(limit) +
-                      " bytes from the entry's position to the end of the archive, so it "
-                      "cannot be stored there; reading it was stopped" +
+                  "The input is longer than the " + Plural(room, "byte", "bytes") +
+                      " from the entry's position to the end of the archive, so it cannot be "
+                      "stored there; reading it was stopped" +
                       kNothingWritten);
     }
   }
   if (in.bad()) {
-    throw Error(kErrDeviceIo, from_file ? "Unable to read '" + s.Operand(file_operand) + "'"
+    throw Error(kErrDeviceIo, from_file ? "Unable to read " + Quoted(s.Operand(file_operand))
                                         : std::string("Unable to read standard input"));
   }
   return bytes;
@@ -203,15 +276,9 @@ void Recover(const Session& s, const std::string& gob) {
   RecoverArchive(gob, s.Journal("recovery", ""));
 }
 
-// The archive bytes for the input, with every refusal made before the archive is opened.
+// The archive bytes for the input (which holds no zero byte), with every refusal made before the
+// archive is opened.
 std::string EntryBytes(const std::string& input, bool raw) {
-  if (const std::size_t zero = input.find('\0'); zero != std::string::npos) {
-    throw Error(kErrInvalidCall, "The input holds a zero byte at byte offset " +
-                                     std::to_string(zero) +
-                                     "; an entry's text ends at its first zero byte, so it "
-                                     "cannot hold one" +
-                                     kNothingWritten);
-  }
   if (raw) return input;
   std::u16string text;
   try {
@@ -235,12 +302,7 @@ void RunShow(Session& s) {
   Recover(s, gob);
   File archive(gob, File::Mode::Read);
   // The editor would show an empty box; here an empty output would pass for an empty entry.
-  if (position > archive.Size()) {
-    throw Error(kErrPastArchiveEnd, "The entry '" + EscapeControls(name) + "' lies at position " +
-                                        std::to_string(position) + ", past the end of " +
-                                        Quoted(gob) + " (" + std::to_string(archive.Size()) +
-                                        " bytes): the catalogue does not belong to this archive");
-  }
+  RequireInsideArchive(name, position, gob, archive.Size());
   ReadBuffer buffer;
   const std::string_view bytes = ReadEntry(archive, position, buffer);
   archive.Close();
@@ -293,11 +355,11 @@ void RunWrite(Session& s) {
   const std::string& name = s.Operand(0);
   const std::int32_t position = LookUpEntry(s, name);
   // All input is in hand before the archive is opened, so a slow pipe never holds it open. It
-  // is read no further than the archive has room for: a Windows-1252 byte is at most three
-  // bytes of UTF-8, and --crlf at most doubles what is read.
-  const std::int64_t room = std::max<std::int64_t>(FileLength(gob) - (position - 1), 0);
-  const std::size_t limit = static_cast<std::size_t>(room) * (s.Flag("--raw") ? 1 : 3);
-  std::string input = ReadInput(s, 1, limit);
+  // is read no further than the archive has room for.
+  const std::int64_t length = FileLength(gob);
+  const std::int64_t room = RoomFrom(position, length, gob);
+  RequireInsideArchive(name, position, gob, length);
+  std::string input = ReadInput(s, 1, room);
   if (s.Flag("--crlf")) input = WithCrLf(input);
   const std::string bytes = EntryBytes(input, s.Flag("--raw"));
 
@@ -305,7 +367,7 @@ void RunWrite(Session& s) {
   ArchiveWriter archive(gob, s.Journal("write", name));
   const std::string current = ReadEntry(archive.archive(), position);
   if (bytes.size() != current.size() && !s.Flag("--resize")) {
-    throw LengthRefusal(EscapeControls(name), bytes, current);
+    throw LengthRefusal(name, bytes, current);
   }
   WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
   archive.Close();
@@ -317,7 +379,7 @@ void RunExport(Session& s) {
   const std::string& target = s.Operand(0);
   Recover(s, gob);
   ExportPatch(gob, target);
-  s.out << "Exported to " << target << '\n';
+  s.Say("Exported to " + target);
 }
 
 // diff's exit statuses beside 0 (nothing would change), as diff(1) has them.
@@ -339,15 +401,18 @@ std::string CharacterCount(const PatchedText& text, bool two_patches) {
 // changed bytes that belong to no entry.
 void PrintDiff(Session& s, const PatchDiff& diff, bool two_patches, const std::string& before_label,
                const std::string& after_label) {
+  // The names and labels are escaped as in messages; the texts' lines are the entries' own.
+  const std::string before = EscapeControls(before_label);
+  const std::string after = EscapeControls(after_label);
   for (const EntryChange& entry : diff.entries) {
-    s.out << entry.name << ": " << CharacterCount(entry.before, two_patches) << " -> "
+    const std::string name = EscapeControls(entry.name);
+    s.out << name << ": " << CharacterCount(entry.before, two_patches) << " -> "
           << CharacterCount(entry.after, two_patches) << " characters";
     if (entry.before.leaves_regions || entry.after.leaves_regions) {
       s.out << (entry.starts_inside ? ", runs out of the patch regions"
                                     : ", starts outside the patch regions");
     }
-    s.out << "\n--- " << entry.name << " (" << before_label << ")\n+++ " << entry.name << " ("
-          << after_label << ")\n";
+    s.out << "\n--- " << name << " (" << before << ")\n+++ " << name << " (" << after << ")\n";
     Emit(s.out, EntryTextDiff(entry.before.text, entry.after.text));
   }
   if (diff.outside_entries.empty()) return;
@@ -397,7 +462,8 @@ void RunDiff(Session& s) {
 // Everything the import reads and checks, with the archive opened for reading only, then what it
 // would change in one line.
 void RunImportDryRun(Session& s, const std::string& patch, const std::string& gob) {
-  s.out << DiffSummary(DiffPatchWithArchive(patch, gob, RequireCatalogue(s))) << '\n';
+  s.out << DiffSummary(DiffPatchWithArchive(patch, gob, RequireCatalogue(s), kNothingImported))
+        << '\n';
 }
 
 void RunImport(Session& s) {
@@ -405,72 +471,154 @@ void RunImport(Session& s) {
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
   ImportPatch(patch, gob, s.Journal("import", "patch"));
-  s.out << "Imported " << patch << '\n';
+  s.Say("Imported " + patch);
 }
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+const char* StateWord(const HistoryRecord& h) {
+  return h.state == HistoryRecord::State::RolledBack   ? "rolled back"
+         : h.state == HistoryRecord::State::Unfinished ? "unfinished"
+         : h.undone                                    ? "undone"
+                                                       : "done";
+}
+
+// "2026-12-22T07:01:02Z" for seconds since 1970.
+std::string IsoUtcTime(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds time{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss<std::chrono::seconds> clock(time - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+// A field of the tab-separated form: a backslash doubled, then every control escaped (a tab or a
+// line break inside a field included), so that tabs and line breaks only ever separate.
+std::string TsvField(std::string_view text) {
+  std::string doubled;
+  for (const char c : text) {
+    if (c == '\\') doubled += '\\';
+    doubled += c;
+  }
+  return EscapeControls(doubled);
+}
+
+// The width a column of UTF-8 text takes on a terminal: one per character.
+std::size_t Width(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 void RunHistory(Session& s) {
   const std::string gob = RequireGob(s);
   Recover(s, gob);
-  const std::vector<HistoryRecord> history = ReadHistory(gob);
-  if (history.empty()) {
-    s.out << "No writes are recorded for " << gob << '\n';
+  const std::vector<HistoryRecord> history = ReadHistory(gob, s.env.journal_folder);
+  const bool tsv = s.Flag("--tsv");
+  if (history.empty() && !tsv) {
+    s.Say("No writes are recorded for " + gob);
     return;
   }
+  // Every record as its fields, in the columns' order; the numbers are right-aligned.
+  constexpr std::size_t kColumns = 8;
+  const std::array<const char*, kColumns> tsv_names = {"id",     "time",  "command", "entry",
+                                                       "ranges", "bytes", "state",   "where"};
+  const std::array<const char*, kColumns> headings = {"ID",     "TIME",  "COMMAND", "ENTRY",
+                                                      "RANGES", "BYTES", "STATE",   "WHERE"};
+  constexpr std::array<bool, kColumns> numeric = {true, false, false, false,
+                                                  true, true,  false, false};
+  std::vector<std::array<std::string, kColumns>> rows;
   for (const HistoryRecord& h : history) {
     std::int64_t bytes = 0;
-    std::string spans;
+    std::string where;
     for (const HistoryRecord::Range& r : h.ranges) {
       bytes += r.length;
       char span[64];
-      std::snprintf(span, sizeof span, "%s0x%llX+%lld", spans.empty() ? "" : " ",
+      std::snprintf(span, sizeof span, "%s0x%llX+%lld", where.empty() ? "" : " ",
                     static_cast<unsigned long long>(r.offset), static_cast<long long>(r.length));
-      spans += span;
+      where += span;
     }
-    const char* state = h.state == HistoryRecord::State::RolledBack   ? "rolled back"
-                        : h.state == HistoryRecord::State::Unfinished ? "unfinished"
-                        : h.undone                                    ? "undone"
-                                                                      : "done";
-    s.out << h.id << "  " << FormatUtcTime(h.time) << "  " << EscapeControls(h.command) << "  "
-          << (h.entry.empty() || h.entry == "patch" ? std::string("patch")
-                                                    : "'" + EscapeControls(h.entry) + "'")
-          << "  " << Plural(h.ranges.size(), "range", "ranges") << ", "
-          << Plural(static_cast<std::size_t>(bytes), "byte", "bytes") << ": " << spans << "  "
-          << state << '\n';
+    const std::string entry = h.entry.empty() ? std::string("patch") : h.entry;
+    if (tsv) {
+      rows.push_back({std::to_string(h.id), IsoUtcTime(h.time), TsvField(h.command),
+                      TsvField(entry), std::to_string(h.ranges.size()), std::to_string(bytes),
+                      StateWord(h), where});
+    } else {
+      rows.push_back({std::to_string(h.id), FormatUtcTime(h.time), EscapeControls(h.command),
+                      entry == "patch" ? entry : "'" + EscapeControls(entry) + "'",
+                      std::to_string(h.ranges.size()), std::to_string(bytes), StateWord(h), where});
+    }
   }
+  if (tsv) {
+    for (std::size_t c = 0; c < kColumns; ++c) s.out << (c ? "\t" : "") << tsv_names[c];
+    s.out << '\n';
+    for (const auto& row : rows) {
+      for (std::size_t c = 0; c < kColumns; ++c) s.out << (c ? "\t" : "") << row[c];
+      s.out << '\n';
+    }
+    return;
+  }
+  std::array<std::size_t, kColumns> width{};
+  for (std::size_t c = 0; c < kColumns; ++c) width[c] = Width(headings[c]);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < kColumns; ++c) width[c] = std::max(width[c], Width(row[c]));
+  }
+  const auto print = [&s, &width, &numeric](const auto& fields) {
+    std::string line;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      const std::string_view field = fields[c];
+      const std::string pad(width[c] - Width(field), ' ');
+      if (c > 0) line += "  ";
+      if (numeric[c]) {
+        line += pad;
+        line += field;
+      } else {
+        line += field;
+        if (c + 1 < kColumns) line += pad;
+      }
+    }
+    s.out << line << '\n';
+  };
+  print(headings);
+  for (const auto& row : rows) print(row);
+}
+
+// A number operand, refused as a wrong call that names it unless a whole number in range.
+std::uint64_t NumberOperand(const Session& s, std::size_t i, std::uint64_t max,
+                            const std::string& what) {
+  const std::string& text = s.Operand(i);
+  const std::optional<std::uint64_t> value = ParseWholeNumber(text, 1, max);
+  if (!value) {
+    const std::string_view command = s.call.command->name;
+    throw UsageError{std::string(command) + ": " + std::string(s.call.command->operands[i]) + " (" +
+                         what + ") must be a whole number from 1 to " + std::to_string(max) +
+                         ", not '" + text + "'",
+                     command};
+  }
+  return *value;
 }
 
 void RunUndo(Session& s) {
-  const std::string gob = RequireGob(s);
   std::optional<std::uint64_t> id;
   if (s.HasOperand(0)) {
-    const std::string& text = s.Operand(0);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-      throw UsageError{"undo: ID must be a number from 'fenwold-cfg history', not '" +
-                           EscapeControls(text) + "'",
-                       "undo"};
-    }
-    id = std::stoull(text);
+    id = NumberOperand(s, 0, std::numeric_limits<std::uint64_t>::max(),
+                       "a write's id from 'fenwold-cfg history'");
   }
+  const std::string gob = RequireGob(s);
   const std::uint64_t undone = UndoWrite(gob, id, s.Journal("undo", ""));
   s.out << "Undid write " << undone << '\n';
 }
 
 void RunSetHistory(Session& s) {
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::string& text = s.Operand(i);
-    if (text.empty() || text.size() > 15 ||
-        text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1) {
-      throw UsageError{"set-history: COUNT and BYTES must be whole numbers above 0, not '" +
-                           EscapeControls(text) + "'",
-                       "set-history"};
-    }
-  }
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryCountKey, s.Operand(0));
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryBytesKey, s.Operand(1));
+  const std::uint64_t count = NumberOperand(s, 0, kMaxHistoryCount, "how many writes to keep");
+  const std::uint64_t bytes =
+      NumberOperand(s, 1, kMaxHistoryBytes, "how many bytes of them to keep");
+  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryCountKey, std::to_string(count));
+  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryBytesKey, std::to_string(bytes));
 }
 
 void RunSetGob(Session& s) {
@@ -491,8 +639,7 @@ void RunSetGob(Session& s) {
 void RunMakeDemo(Session& s) {
   const std::string& folder = s.Operand(0);
   MakeDemo(folder, s.Flag("--force"));
-  s.out << "Wrote " << JoinPath(folder, kArchiveFileName) << " and "
-        << JoinPath(folder, kCatalogueName) << '\n';
+  s.Say("Wrote " + JoinPath(folder, kArchiveFileName) + " and " + JoinPath(folder, kCatalogueName));
 }
 
 void RunHelp(Session& s) {
@@ -513,7 +660,7 @@ const std::vector<CommandSpec>& Commands() {
       {"export", {}, {"PATCH"}, 1, RunExport, true},
       {"import", {"--dry-run"}, {"PATCH"}, 1, RunImport, true},
       {"diff", {"--names-only", "--stat"}, {"PATCH", "PATCH2"}, 1, RunDiff},
-      {"history", {}, {}, 0, RunHistory},
+      {"history", {"--tsv"}, {}, 0, RunHistory},
       {"undo", {}, {"ID"}, 0, RunUndo, true},
       {"set-history", {}, {"COUNT", "BYTES"}, 2, RunSetHistory, true},
       {"set-gob", {}, {"PATH"}, 1, RunSetGob, true},
@@ -612,34 +759,35 @@ void Dispatch(const Call& call, Session& session) {
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
            std::ostream& err, const CliEnvironment& env) {
+  Messages messages(err);
   try {
     const Call call = Parse(args);
-    Session session{call, in, out, err, env};
+    Session session{call, in, out, messages, env};
     Dispatch(call, session);
     out.flush();
     // Without this a full disk or a closed pipe would pass for success. Once a command has
     // changed a file, though, the status says so, and only the missing confirmation is told.
     if (!out) {
       if (call.command != nullptr && call.command->changes_files && !call.help) {
-        err << kProgram << ": warning: unable to write to standard output; the "
-            << call.command->name << " itself was done and flushed\n";
+        messages.Tell("warning: unable to write to standard output; the " +
+                      std::string(call.command->name) + " itself was done and flushed");
         return kExitSuccess;
       }
       throw Error(kErrDeviceIo, "Unable to write to standard output");
     }
     return kExitSuccess;
   } catch (const CommandExit& e) {
-    if (!e.message.empty()) err << kProgram << ": " << e.message << '\n';
+    if (!e.message.empty()) messages.Tell(e.message);
     return e.status;
   } catch (const UsageError& e) {
-    err << kProgram << ": " << e.message << " (try '" << kProgram << (e.command.empty() ? "" : " ")
-        << e.command << " --help')\n";
+    messages.Tell(e.message + " (try '" + std::string(kProgram) + (e.command.empty() ? "" : " ") +
+                  std::string(e.command) + " --help')");
     return kExitUsage;
   } catch (const Error& e) {
-    err << kProgram << ": " << e.description() << '\n';
+    messages.Tell(e.description());
     return kExitFailure;
   } catch (const std::exception& e) {
-    err << kProgram << ": " << e.what() << '\n';
+    messages.Tell(e.what());
     return kExitFailure;
   }
 }

@@ -18,7 +18,8 @@ struct CliEnvironment {
   // What holds off interruptions while the archive is written (the process's signals); none in
   // tests that run the commands in-process.
   CriticalSection* critical = nullptr;
-  int lock_wait_ms = 3000;  // how long a write waits for another writer to finish
+  int lock_wait_ms = 3000;          // how long a write waits for another writer to finish
+  std::string journal_folder = {};  // the undo journals; empty: in the user's state folder
 };
 
 inline constexpr int kExitSuccess = 0;

@@ -1,7 +1,10 @@
 #include "tool/help.h"
 
 #include <array>
+#include <string>
 #include <utility>
+
+#include "tool/help_platform.h"
 
 namespace fenwold {
 namespace {
@@ -22,7 +25,7 @@ Commands:
   diff [--names-only | --stat] PATCH [PATCH2]
                                 what importing PATCH would change in the archive, or
                                 what importing PATCH2 would change after PATCH
-  history                       list the recent writes to the archive, with their ids
+  history [--tsv]               list the recent writes to the archive, with their ids
   undo [ID]                     put back what the latest (or the given) write overwrote
   set-history COUNT BYTES       how many writes, and how many bytes of them, to keep
   set-gob PATH                  remember PATH as the archive, for the editor and this tool
@@ -31,33 +34,22 @@ Commands:
 
 Options (before or after the command):
   --gob PATH        the archive; by default the one chosen in the editor or with set-gob
-  --catalogue PATH  the catalogue of entry names and positions; by default the first
-                    List.txt found, where the editor looks too: beside fenwold-cfg, then
-                    in $XDG_CONFIG_HOME/Fenwold (~/.config/Fenwold), then beside the archive
-  -h, --help        print help; 'fenwold-cfg COMMAND --help' for one command
+{{catalogue-option}}  -h, --help        print help; 'fenwold-cfg COMMAND --help' for one command
   --version         print the version
 
 Entry names and texts are UTF-8 on the terminal; in the archive every character is one
-byte of the Windows-1252 code page. Control characters in names are shown escaped (\x1b)
-in messages.
+byte of the Windows-1252 code page. In messages, control characters in names, paths and
+fields are shown escaped (\x1b); the texts that show, list and diff print are the entries'
+own bytes.
 
-Safety: every write into the archive (write, import, undo, and the editor's Save and
-Import Patch) first records the bytes it is about to overwrite in an undo journal, flushed
-to disk before the archive changes: $XDG_STATE_HOME/Fenwold/journal (by default
-~/.local/state/Fenwold/journal), one per archive. A write that was interrupted (a kill, a
-crash, a power cut) is rolled back before the archive is next used by a command of this
-tool, or by the editor at its start-up or its next write, and you are told so. Only one
-write at a time: a second one waits up to 3 seconds for the lock on the archive, then
-refuses, naming the other. Interrupt, terminate and hang-up signals wait until the write
-in hand is finished. 'fenwold-cfg history' lists the writes, 'fenwold-cfg undo' takes one
-back.
-
+{{safety}}
 Exit status:
   0  success; for a command that changes a file, the change was made, even when its
      confirmation could not be printed (a warning on standard error then says so)
   1  failure or refusal, explained on standard error; a refused command changes no file
-  2  wrong call: unknown command or option, missing or extra argument
-diff has the statuses of diff(1) instead: 0 nothing would change, 1 something would,
+  2  wrong call: unknown command or option, missing or extra argument, a number out of
+     range
+diff has the statuses of {{diff}} instead: 0 nothing would change, 1 something would,
 2 trouble (wrong call, "Wrong file size", a file that cannot be read).
 )";
 
@@ -70,7 +62,7 @@ printed as they are, control characters included.
 
 Options:
   --null  end each name with a zero byte instead of a line break, for names that hold
-          line breaks (xargs -0 reads this)
+          line breaks{{null-reader}}
 
 Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT", with every
 place looked in) or cannot be read; 2 wrong call.
@@ -87,8 +79,8 @@ Options:
   --raw   print the archive bytes themselves (Windows-1252), without the zero byte
 
 Exit status: 0 shown; 1 no archive ("Unable to locate fenwold_pc.gob File"), no
-catalogue, no record named NAME, an entry that lies past the end of the archive (the
-catalogue is not this archive's), or a read error; 2 wrong call.
+catalogue, no record named NAME (close names are suggested), an entry that lies past the
+end of the archive (the catalogue is not this archive's), or a read error; 2 wrong call.
 )";
 
 constexpr std::string_view kWriteHelp =
@@ -100,7 +92,9 @@ FILE is missing or '-'. The text is written in place over the entry's bytes, one
 character, and flushed to disk before success is reported. The entry is read, checked and
 written under the archive's lock, so no other writer comes between, and the old bytes are
 recorded in the undo journal first ('fenwold-cfg undo' takes the write back). Input is
-read no further than the room from the entry's position to the end of the archive.
+read no further than the room from the entry's position to the end of the archive, nor
+past a zero byte. A FILE that is not a regular file is read as standard input is:
+{{stream-inputs}}.
 
 Options:
   --raw     the input is Windows-1252 bytes, written as they are (by default it is UTF-8
@@ -138,7 +132,7 @@ old. Prints "Exported to PATCH".
 Refused, with nothing written: no archive ("Unable to locate fenwold_pc.gob File"); an
 archive too short to hold the regions (under 559079425 bytes); a PATCH that is the
 archive itself, also through a symbolic or a hard link; a PATCH that exists but is not a
-regular file (a device, FIFO, socket or folder); a PATCH in a folder that may not be
+regular file ({{non-regular-kinds}}); a PATCH in a folder that may not be
 written (the temporary file needs it).
 
 Exit status: 0 exported (also when its line could not be printed); 1 refused or failed,
@@ -157,8 +151,9 @@ the editor, the tool asks no question: running the command is the confirmation;
 'fenwold-cfg undo' takes it back.
 
 Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.gob File");
-a patch that is not exactly 220349 bytes long ("Wrong file size"); an archive too short
-to hold the regions; another write holding the archive.
+a patch that is not exactly 220349 bytes long ("Wrong file size"); at once, a patch that
+is not a regular file ({{non-regular-kinds}});
+an archive too short to hold the regions; another write holding the archive.
 
 Options:
   --dry-run  make every check and read of the import, with the archive opened for
@@ -191,8 +186,8 @@ whose text or terminator runs out of the regions is compared as far as they go a
 reported with "runs out of the patch regions" and "at least" before its length. Against
 the archive such an entry is read on into the archive's bytes.
 
-The patches are checked as import checks them: exactly 220349 bytes ("Wrong file size"),
-and against the archive, an archive long enough for the regions.
+The patches are checked as import checks them: regular files, exactly 220349 bytes
+("Wrong file size"), and against the archive, an archive long enough for the regions.
 
 Options:
   --names-only  print only the names of the entries that would change, one per line
@@ -204,7 +199,7 @@ Example:
   fenwold-cfg write --resize Graphics graphics.txt
   fenwold-cfg diff before.cfg        # what importing before.cfg would put back
 
-Exit status, as diff(1): 0 nothing would change; 1 something would; 2 trouble: a wrong
+Exit status, as {{diff}}: 0 nothing would change; 1 something would; 2 trouble: a wrong
 call, a patch of the wrong size, a missing archive or catalogue, a file that cannot be
 read.
 )";
@@ -215,9 +210,7 @@ constexpr std::string_view kSetGobHelp =
 Remembers PATH as the archive in the per-user settings, the value that the editor's "..."
 button writes, so that the editor and every later fenwold-cfg call without --gob use it.
 Leading and trailing spaces are removed and a relative PATH is made absolute. PATH must
-name an existing file. On Linux the value is kept in $XDG_CONFIG_HOME/Fenwold/Fenwold.ini
-(by default ~/.config/Fenwold/Fenwold.ini); on Windows in the registry, under
-HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Fenwold\CfgEditor, value GOB.
+name an existing file. {{settings-place}}
 
 Exit status: 0 stored; 1 no such file ("Unable to locate fenwold_pc.gob File") or the
 settings cannot be written; 2 wrong call.
@@ -238,20 +231,29 @@ Options:
             the command fails
 
 Example:
-  fenwold-cfg make-demo /tmp/demo
-  fenwold-cfg --gob /tmp/demo/fenwold_pc.gob --catalogue /tmp/demo/List.txt list
-
+{{demo-example}}
 Exit status: 0 written; 1 refused or failed; 2 wrong call.
 )";
 
 constexpr std::string_view kHistoryHelp =
-    R"(Usage: fenwold-cfg [--gob PATH] history
+    R"(Usage: fenwold-cfg [--gob PATH] history [--tsv]
 
-Lists the writes recorded in the archive's undo journal, oldest first, one per line: the
-id, the time (UTC), the command, the entry (or "patch"), the ranges written with their
-offsets and lengths, and the state: done, undone, rolled back (a failed or interrupted
-write that was put back) or unfinished. The journal keeps the latest 50 to 100 writes and
-at most 32 MiB of them; 'fenwold-cfg set-history' changes that.
+Lists the writes recorded in the archive's undo journal, oldest first: a header row, then
+one write per line in aligned columns: ID (what 'fenwold-cfg undo ID' takes), TIME (UTC),
+COMMAND, ENTRY (or "patch"), how many RANGES and BYTES it wrote, STATE, and WHERE, each
+range as OFFSET+LENGTH with the offset in hexadecimal. The state is done, undone,
+rolled back (a failed or interrupted write that was put back) or unfinished.
+
+The journal keeps the latest 50 to 100 writes and at most 32 MiB of them (a single larger
+write is kept whole): it holds them in two files of up to half of each limit, and drops the
+older file once the newer one is full. 'fenwold-cfg set-history' changes the limits.
+
+Options:
+  --tsv   print the same for programs: a header line, then one line per write, with the
+          fields id, time, command, entry, ranges, bytes, state and where, in that order,
+          separated by tabs. The time is ISO 8601 (2026-12-22T07:01:02Z). In the command
+          and the entry a backslash is doubled and each control character written as \xHH,
+          so that no field holds a tab or a line break. With no writes, only the header.
 
 Exit status: 0 listed; 1 no archive or the journal cannot be read; 2 wrong call.
 )";
@@ -266,7 +268,8 @@ its ranges; otherwise it refuses and names the first range that changed since. T
 is a journaled write of its own (so it can be undone in turn) and prints "Undid write ID".
 
 Exit status: 0 undone (also when its line could not be printed); 1 refused (nothing to
-undo, a range changed since, another write holding the archive) or failed; 2 wrong call.
+undo, a range changed since, another write holding the archive) or failed; 2 wrong call,
+or an ID that is not a whole number from 1 to 18446744073709551615.
 )";
 
 constexpr std::string_view kSetHistoryHelp =
@@ -274,12 +277,13 @@ constexpr std::string_view kSetHistoryHelp =
 
 Sets how much history the undo journal of every archive keeps, for the editor and this
 tool: at most COUNT writes and BYTES bytes of journal (between half of them and all are
-kept, the latest; a write is always recorded, however large). The defaults are 100 writes
-and 33554432 bytes. The values are kept in the per-user settings, beside the archive
-choice.
+kept, the latest; a write is always recorded, however large). The defaults are
+100 writes and 33554432 bytes; COUNT may be up to 2147483647 and BYTES up to
+9223372036854775807. The values are kept in the per-user settings, beside the archive
+choice; a stored value that is not such a number counts as the default.
 
 Exit status: 0 stored; 1 the settings cannot be written; 2 wrong call or a value that is
-not a whole number above 0.
+not a whole number in range.
 )";
 
 constexpr std::string_view kHelpHelp =
@@ -305,9 +309,39 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kCommand
     {"help", kHelpHelp},
 }};
 
+// A text with each {{piece}} replaced by this platform's words for it.
+std::string WithPlatformPieces(std::string_view text) {
+  std::string out;
+  for (;;) {
+    const std::size_t open = text.find("{{");
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find("}}", open);
+    out += text.substr(0, open);
+    out += PlatformHelpPiece(text.substr(open + 2, close - open - 2));
+    text.remove_prefix(close + 2);
+  }
+  out += text;
+  return out;
+}
+
+struct Texts {
+  std::string tool = WithPlatformPieces(kToolHelp);
+  std::array<std::string, kCommandHelp.size()> commands;
+  Texts() {
+    for (std::size_t i = 0; i < kCommandHelp.size(); ++i) {
+      commands[i] = WithPlatformPieces(kCommandHelp[i].second);
+    }
+  }
+};
+
+const Texts& PlatformTexts() {
+  static const Texts texts;
+  return texts;
+}
+
 }  // namespace
 
-std::string_view ToolHelp() { return kToolHelp; }
+std::string_view ToolHelp() { return PlatformTexts().tool; }
 
 std::vector<std::string_view> HelpCommands() {
   std::vector<std::string_view> names;
@@ -316,8 +350,8 @@ std::vector<std::string_view> HelpCommands() {
 }
 
 std::string_view CommandHelp(std::string_view command) {
-  for (const auto& [name, text] : kCommandHelp) {
-    if (name == command) return text;
+  for (std::size_t i = 0; i < kCommandHelp.size(); ++i) {
+    if (kCommandHelp[i].first == command) return PlatformTexts().commands[i];
   }
   return {};
 }

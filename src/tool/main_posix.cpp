@@ -9,7 +9,6 @@
 
 int main(int argc, char** argv) {
   fenwold::PrepareStandardStreams();  // before anything opens a file
-  fenwold::InstallTestFaultFromEnvironment();
   const std::vector<std::string> args(argv + 1, argv + argc);
   fenwold::UserSettingsStore settings;
   fenwold::SignalDeferral deferral;

@@ -201,7 +201,6 @@ class ConsoleInputBuffer : public std::streambuf {
 
 int wmain(int argc, wchar_t** argv) {
   fenwold::PrepareStandardStreams();  // before anything opens a file
-  fenwold::InstallTestFaultFromEnvironment();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
   // Entry bytes from a pipe or a file must come in unchanged, CR and LF included.

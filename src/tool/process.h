@@ -1,6 +1,5 @@
 // What the tool needs of its process beyond the standard library: standard streams that are
-// surely open, interrupting signals held back while the archive is written, and a fault that the
-// process tests can set from outside.
+// surely open, and interrupting signals held back while the archive is written.
 #pragma once
 
 #include "archive/archive_writer.h"
@@ -23,16 +22,5 @@ class SignalDeferral : public CriticalSection {
  private:
   int depth_ = 0;
 };
-
-// For the process tests: FENWOLD_TEST_FAULT="OP N ACTION NAME" makes the N-th OP (open, read,
-// write, flush) on a file whose name ends in NAME fail with EIO ("eio") or ENOSPC ("enospc"), or
-// holds the process just before it, so that a test can kill it at that point: "hold" creates the
-// file FENWOLD_TEST_HOLD_MARK names and then waits for ever (on every platform); "stop" stops the
-// process as a stop signal does, where there is one, and holds it elsewhere.
-void InstallTestFaultFromEnvironment();
-
-// The two ways of holding the process for a test.
-[[noreturn]] void HoldForever();
-void StopForTest();
 
 }  // namespace fenwold

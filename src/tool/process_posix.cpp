@@ -58,6 +58,4 @@ void SignalDeferral::Leave() {
   ::sigprocmask(SIG_SETMASK, &g_saved_mask, nullptr);
 }
 
-void StopForTest() { ::raise(SIGSTOP); }
-
 }  // namespace fenwold

@@ -9,7 +9,5 @@ void SignalDeferral::Enter() { ++depth_; }
 void SignalDeferral::Leave() {
   if (depth_ > 0) --depth_;
 }
-// There is no stopped state for a process here.
-void StopForTest() { HoldForever(); }
 
 }  // namespace fenwold

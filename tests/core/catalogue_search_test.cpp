@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/path.h"
 #include "platform/user_config.h"
 #include "support/fixtures.h"
 
@@ -50,7 +51,10 @@ TEST(CatalogueSearch, TheOrderIsProgramThenUserConfigThenArchiveFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(CatalogueSearchPaths(c.program, c.config, c.gob), c.expected);
+    // With the platform's separator throughout (on Windows '\\', the folders' '/' included).
+    Paths expected;
+    for (const std::string& path : c.expected) expected.push_back(WithNativeSeparators(path));
+    EXPECT_EQ(CatalogueSearchPaths(c.program, c.config, c.gob), expected);
   }
 }
 

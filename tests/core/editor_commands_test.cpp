@@ -165,11 +165,12 @@ TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {
 
   const std::string config = UserConfigFolder();  // the test program's private one
   std::filesystem::create_directories(config);
-  test::WriteAll(config + "/List.txt", "Sound,101\r\n");  // now "Sound" names the other entry
+  const std::string in_config = JoinPath(config, "List.txt");  // as the search names it
+  test::WriteAll(in_config, "Sound,101\r\n");                  // now "Sound" names the other entry
   editor.OnFileListClick();
   EXPECT_EQ(ToUtf8(view_.text), "[Video]\r\nWidth=640");
-  EXPECT_EQ(editor.catalogue_path(), config + "/List.txt");
-  std::filesystem::remove(config + "/List.txt");
+  EXPECT_EQ(editor.catalogue_path(), in_config);
+  std::filesystem::remove(in_config);
 }
 
 TEST_F(Commands, SelectionReadsTheEntryInTheDesignedOrder) {

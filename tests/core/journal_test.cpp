@@ -577,27 +577,6 @@ TEST_F(Journal, HistoryIsBoundedByCountAndSize) {
   EXPECT_EQ(ReadHistory(gob_, journal_).back().id, 120u);  // ids go on across trimming
 }
 
-TEST(JournalLimits, SettingsOutOfRangeKeepTheDefaults) {
-  const JournalLimits defaults;
-  const struct {
-    const char* count;
-    const char* bytes;
-    int want_count;
-    std::int64_t want_bytes;
-  } cases[] = {
-      {"", "", defaults.max_records, defaults.max_bytes},
-      {"20", "1048576", 20, 1048576},
-      {"4294967296", "999999999999999999999", defaults.max_records, defaults.max_bytes},
-      {"0", "-5", defaults.max_records, defaults.max_bytes},
-      {"12abc", "1e6", defaults.max_records, defaults.max_bytes},
-  };
-  for (const auto& c : cases) {
-    const JournalLimits limits = JournalLimitsFrom(c.count, c.bytes);
-    EXPECT_EQ(limits.max_records, c.want_count) << c.count;
-    EXPECT_EQ(limits.max_bytes, c.want_bytes) << c.bytes;
-  }
-}
-
 #ifndef _WIN32
 // The journal's folder and files are the user's own: a link planted at any of their names, or a
 // folder that is not the user's, is refused and nothing is written through it.

@@ -1,11 +1,14 @@
 // The built fenwold-cfg as a child process, with what only POSIX systems can do to a process: stop
-// it at a chosen write and signal it, a FIFO as export target, a device that is always full.
-// (Windows has no stop signal, no FIFO and no such device.)
+// it at a chosen write and signal it, a FIFO as export target or as patch, a device that is always
+// full or endless, a pipe through /dev/stdin. (Windows has no stop signal, no FIFO and no such
+// devices.)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_fixture.h"
@@ -29,6 +32,79 @@ class StoppableProcess : public ProcessFaults {
     return pid;
   }
 };
+
+// Files that are no regular files: an input for write is read as standard input is, bounded by the
+// room left and by its first zero byte; a patch is refused at once. Each call must end within a
+// minute, or it is ended and fails: a FIFO with no writer must not hold it.
+TEST_F(ProcessTest, InputsThatAreNoRegularFiles) {
+  ASSERT_EQ(Run({"make-demo", demo_}).status, 0);
+  const std::string fifo = dir_.File("fifo.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string patch = dir_.File("demo.cfg");
+  ASSERT_EQ(Run({"--gob", gob_, "export", patch}).status, 0);
+  const std::string small = dir_.File("small.gob");
+  test::MakeSparseFile(small, 4096);
+  const std::string small_list = dir_.File("small.txt");
+  test::WriteAll(small_list, "Tail,4000\r\n");
+  const std::vector<std::string> demo = {"--gob", gob_, "--catalogue", catalogue_};
+  auto on = [&demo](std::vector<std::string> args) {
+    args.insert(args.begin(), demo.begin(), demo.end());
+    return Launch(std::move(args));
+  };
+  // The tool at the end of a shell pipe: "$0" is the tool, "$1" the text or the producer.
+  auto piped = [&](const std::string& pipe, std::vector<std::string> args) {
+    Launch launch({"-c", pipe + " | \"$0\" \"$@\"", FENWOLD_CFG_PATH});
+    launch.args.insert(launch.args.end(), args.begin(), args.end());
+    launch.tool = "/bin/sh";
+    return launch;
+  };
+  const std::string fifo_refused = "'" + fifo +
+                                   "' is not a regular file but a FIFO; a patch is "
+                                   "read only from a regular file";
+  const struct {
+    const char* what;
+    Launch launch;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {"endless zeros", on({"write", "--resize", "About", "/dev/zero"}), 1,
+       "The input holds a zero byte at byte offset 0"},
+      {"text through a pipe",
+       piped("printf '; piped\\r\\n'", {"--gob", gob_, "--catalogue", catalogue_, "write",
+                                        "--resize", "About", "/dev/stdin"}),
+       0, ""},
+      {"endless text through a pipe",
+       piped("yes", {"--gob", small, "--catalogue", small_list, "write", "--resize", "Tail",
+                     "/dev/stdin"}),
+       1, "longer than the 97 bytes from the entry's position to the end"},
+      {"a FIFO to import", on({"import", fifo}), 1, fifo_refused + ". Nothing was imported"},
+      {"a FIFO for a dry run", on({"import", "--dry-run", fifo}), 1, fifo_refused + ". Nothing"},
+      {"a FIFO to compare", on({"diff", fifo}), 2, fifo_refused + "\n"},
+      {"a FIFO to compare with", on({"diff", patch, fifo}), 2, fifo_refused + "\n"},
+      {"a device to import", on({"import", "/dev/zero"}), 1,
+       "'/dev/zero' is not a regular file but a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t pid = test::SpawnChild(Child(c.launch));
+    ASSERT_GT(pid, 0);
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        ADD_FAILURE() << "still running after a minute";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const Outcome r = Collect(c.launch, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run(on({"show", "About"})).out, "; piped\r\n");
+}
 
 TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
   ASSERT_EQ(Run({"make-demo", demo_}).status, 0);

@@ -2,6 +2,7 @@
 // store (in a private place), the catalogue beside the executable, and the tool killed in the
 // middle of a write. What only POSIX systems can do to a process (stop it, signal it, a FIFO, a
 // device that is always full) is in cli_process_posix_test.cpp.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,9 +58,9 @@ TEST_F(ProcessTest, DefaultCatalogueIsBesideTheProgram) {
   const Outcome missing = Run(list);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Unable to find LIST.TXT"), std::string::npos) << missing.err;
-  EXPECT_NE(missing.err.find(bin + "/List.txt"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(JoinPath(bin, "List.txt")), std::string::npos) << missing.err;
 
-  std::filesystem::copy_file(PathFromUtf8(catalogue_), PathFromUtf8(bin + "/List.txt"));
+  std::filesystem::copy_file(PathFromUtf8(catalogue_), PathFromUtf8(JoinPath(bin, "List.txt")));
   list.cwd = demo_;  // anywhere but the program's folder
   const Outcome listed = Run(list);
   EXPECT_EQ(listed.status, 0) << listed.err;
@@ -77,8 +78,9 @@ TEST_F(ProcessTest, CatalogueIsSoughtBesideTheProgramThenInTheUserConfigThenBesi
   Launch list({"list"});
   list.tool = JoinPath(bin, test::ProgramFileName("fenwold-cfg"));
   std::filesystem::copy_file(PathFromUtf8(FENWOLD_CFG_PATH), PathFromUtf8(list.tool));
-  const std::string beside_program = bin + "/List.txt";
-  const std::string in_config = JoinPath(config_, "Fenwold") + "/List.txt";
+  // Named with the platform's separator throughout, as the tool names them.
+  const std::string beside_program = JoinPath(bin, "List.txt");
+  const std::string in_config = JoinPath(JoinPath(config_, "Fenwold"), "List.txt");
   WriteAll(beside_program, "From the program's folder,1\r\n");
   WriteAll(in_config, "From the user's folder,1\r\n");
   ASSERT_EQ(Run({"set-gob", gob_}).status, 0);
@@ -93,7 +95,7 @@ TEST_F(ProcessTest, CatalogueIsSoughtBesideTheProgramThenInTheUserConfigThenBesi
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
             "fenwold-cfg: Unable to find LIST.TXT (tried '" + beside_program + "', '" + in_config +
-                "', '" + demo_ + "/List.txt" +
+                "', '" + JoinPath(demo_, "List.txt") +
                 "'; put List.txt in one of them, or give its path with --catalogue)\n");
 }
 
@@ -190,9 +192,17 @@ TEST_F(ProcessFaults, HistoryAndUndoOnTheDemo) {
   ASSERT_EQ(written.status, 0) << written.err;
   const Outcome history = Run(On({"history"}));
   EXPECT_EQ(history.status, 0) << history.err;
-  EXPECT_NE(history.out.find("1  "), std::string::npos) << history.out;
-  EXPECT_NE(history.out.find("patch  3 ranges, 220243 bytes"), std::string::npos) << history.out;
-  EXPECT_NE(history.out.find("write  'About'  1 range"), std::string::npos) << history.out;
+  EXPECT_EQ(history.out.rfind("ID  TIME", 0), 0u) << history.out;
+  EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 3) << history.out;
+  const Outcome tsv = Run(On({"history", "--tsv"}));
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  std::string field = patch_;  // as the tab-separated form writes it: each backslash doubled
+  for (std::size_t at = 0; (at = field.find('\\', at)) != std::string::npos; at += 2) {
+    field.insert(at, 1, '\\');
+  }
+  EXPECT_NE(tsv.out.find("\timport '" + field + "'\tpatch\t3\t220243\tdone\t"), std::string::npos)
+      << tsv.out;
+  EXPECT_NE(tsv.out.find("\twrite\tAbout\t1\t"), std::string::npos) << tsv.out;
   const Outcome undo = Run(On({"undo"}));
   EXPECT_EQ(undo.status, 0) << undo.err;
   EXPECT_EQ(undo.out, "Undid write 2\n");
@@ -225,6 +235,43 @@ TEST_F(ProcessFaults, AKilledWriteLeavesTheArchiveAsItWasForTheNextCommand) {
     EXPECT_NE(next.err.find("was interrupted before it finished"), std::string::npos) << next.err;
     EXPECT_EQ(Digest(gob_), before_);
   }
+}
+
+// The installed program has no fault seam: the variable that makes the test build fail its writes
+// changes nothing for it.
+TEST_F(ProcessFaults, TheInstalledProgramIgnoresTheTestVariables) {
+  Launch product = On({"import", patch_});
+  product.fault = "write 1 eio .gob";
+  product.tool = FENWOLD_CFG_PATH;
+  const Outcome imported = Run(product);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "Imported " + patch_ + "\n");
+  EXPECT_NE(Digest(gob_), before_);
+
+  // The same call on the test build fails as the fault says, so the variable did reach the child.
+  ASSERT_EQ(Run(On({"undo"})).status, 0);
+  Launch test_build = On({"import", patch_});
+  test_build.fault = "write 1 eio .gob";
+  const Outcome failed = Run(test_build);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(Digest(gob_), before_);
+}
+
+// The recovery line names the archive by its path, escaped as every message is.
+TEST_F(ProcessFaults, TheRecoveryLineEscapesThePathItNames) {
+  const std::string odd = JoinPath(demo_, "odd\x7f\xc2\x9b.gob");
+  std::filesystem::rename(PathFromUtf8(gob_), PathFromUtf8(odd));
+  const auto on_odd = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--gob", odd, "--catalogue", catalogue_});
+    return Launch(std::move(args));
+  };
+  StartHeld(on_odd({"import", patch_}), "write 10 hold .gob")->KillHard();
+  const Outcome next = Run(on_odd({"show", "Graphics"}));
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("odd\\x7f\\u009b.gob"), std::string::npos) << next.err;
+  EXPECT_EQ(next.err.find('\x7f'), std::string::npos);
+  EXPECT_EQ(next.err.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(Digest(odd), before_);
 }
 
 TEST_F(ProcessFaults, ASecondWriterIsRefusedWhileTheFirstHoldsTheArchive) {

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <streambuf>
 
+#include "archive/history_limits.h"
+#include "archive/archive_writer.h"
+#include "archive/history.h"
 #include "patch/regions.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -18,6 +21,7 @@
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 #include "tool/demo.h"
+#include "tool/help.h"
 
 namespace fenwold {
 namespace {
@@ -52,11 +56,14 @@ std::set<std::string> FolderListing(const std::string& folder) {
 
 class CliTest : public ::testing::Test {
  protected:
-  // The temporary folder stands in for the program's folder, so List.txt in it is the default.
+  // The temporary folder stands in for the program's folder, so List.txt in it is the default;
+  // the undo journals are the test's own, so that no earlier test's archive that had the same
+  // file identity lends its history.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out, err;
-    const CliEnvironment env{settings_, dir_.path()};
+    CliEnvironment env{settings_, dir_.path()};
+    env.journal_folder = dir_.File("journals");
     const int status = RunCli(args, in, out, err, env);
     return {status, out.str(), err.str()};
   }
@@ -69,8 +76,9 @@ class CliTest : public ::testing::Test {
   TempDir dir_;
   MemorySettings settings_;
   const std::string gob_ = dir_.File("fenwold_pc.gob");
-  // The default catalogue, named as the tool names it: its folder, "/", "List.txt".
-  const std::string catalogue_ = dir_.path() + "/List.txt";
+  // The default catalogue, named as the tool names it: its folder, the platform's separator,
+  // "List.txt".
+  const std::string catalogue_ = JoinPath(dir_.path(), "List.txt");
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +301,10 @@ TEST_F(EntryTest, RefusedWritesLeaveTheArchiveAsItWas) {
        "ok\n\xF0\x9F\x98\x80!",
        "U+1F600 at line 2, column 1"},
       {"not UTF-8", {"write", "Sound"}, "Volume=8\xC3(\r", "Invalid UTF-8"},
-      {"past the end", {"write", "--resize", "Tail"}, "abcde", "past the end"},
+      {"past the end",
+       {"write", "--resize", "Tail"},
+       "abcde",
+       "longer than the 4 bytes from the entry's position to the end"},
       {"no record", {"write", "Missing"}, "x", "has no record named 'Missing'"},
       {"no input file", {"write", "Sound", missing_file}, "", "File not found"},
   };
@@ -358,7 +369,39 @@ TEST_F(EntryTest, ShowOfANameWithoutRecordFails) {
   const Outcome r = RunOn({"show", "sound"});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "fenwold-cfg: The catalogue '" + catalogue_ + "' has no record named 'sound'\n");
+  EXPECT_EQ(r.err, "fenwold-cfg: The catalogue '" + catalogue_ +
+                       "' has no record named 'sound'; did you mean 'Sound'?\n");
+}
+
+TEST_F(EntryTest, AnUnknownNameIsToldTheCloseNamesOfTheCatalogue) {
+  for (const char* field : {"Graphics", "Sound", "Sounds", "\"Controls, Player 1\"",
+                            "\"Controls, Player 2\"", "Network", "AB"}) {
+    AddEntry(field, 1 + static_cast<std::int64_t>(records_.size()), "");
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string hint;  // after "has no record named 'NAME'"
+  } cases[] = {
+      {{"show", "Grahpics"}, "; did you mean 'Graphics'?"},  // two letters swapped
+      {{"show", "graphics"}, "; did you mean 'Graphics'?"},  // case only
+      {{"show", "GRAPHICS"}, "; did you mean 'Graphics'?"},
+      {{"show", "Netwrk"}, "; did you mean 'Network'?"},
+      {{"show", "sound"}, "; did you mean 'Sound' or 'Sounds'?"},  // case only comes first
+      {{"show", "Controls, Player 3"},
+       "; did you mean 'Controls, Player 1' or 'Controls, Player 2'?"},
+      {{"show", "ab"}, "; did you mean 'AB'?"},  // a short name: its case only
+      {{"show", "A"}, ""},                       // too short for any other difference
+      {{"show", "Snd"}, ""},
+      {{"show", "Xyzzy"}, ""},
+      {{"write", "Grahpics"}, "; did you mean 'Graphics'?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const Outcome r = RunOn(c.args, "y");
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.err, "fenwold-cfg: The catalogue '" + catalogue_ + "' has no record named '" +
+                         c.args[1] + "'" + c.hint + "\n");
+  }
 }
 
 TEST_F(EntryTest, EveryArchiveCommandNeedsAnExistingArchive) {
@@ -477,6 +520,48 @@ TEST_F(EntryTest, WriteStopsReadingInputLongerThanTheRoomLeft) {
   EXPECT_EQ(Digest(gob_), digest);
 }
 
+// The room is counted in 64 bits from the entry's position, in the archive's bytes: a character
+// of the text is one, and --crlf adds one for each LF it makes a CRLF.
+TEST_F(EntryTest, TheRoomLeftIsCountedExactlyAtEveryPosition) {
+  AddEntry("Last", kArchiveSize, "");  // its terminator is the archive's last byte
+  records_ += "Lowest,-2147483648\r\nBeyond," + std::to_string(kArchiveSize + 1) + "\r\n";
+  WriteAll(catalogue_, records_);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string message;  // a part of standard error
+  } cases[] = {
+      {{"write", "--resize", "Last"},
+       "ab",
+       kExitFailure,
+       "The input is longer than the 1 byte from the entry's position to the end"},
+      {{"write", "--resize", "--crlf", "Last"}, "\n", kExitFailure, "longer than the 1 byte"},
+      {{"write", "--resize", "--raw", "Last"}, "\xE9\xE9", kExitFailure, "longer than the 1 byte"},
+      {{"write", "--resize", "Lowest"},
+       "x",
+       kExitFailure,
+       "Bad record number: position -2147483648 in '" + gob_ + "'"},
+      {{"write", "--resize", "Beyond"},
+       "x",
+       kExitFailure,
+       "lies at position " + std::to_string(kArchiveSize + 1) + ", past the end of '" + gob_ +
+           "' (" + std::to_string(kArchiveSize) + " bytes)"},
+      {{"write", "--resize", "Last"}, "\xC3\xA9", kExitSuccess, ""},  // one character, one byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.input);
+    const std::string before = Digest(gob_);
+    const Outcome r = RunOn(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status != kExitSuccess) {
+      EXPECT_EQ(Digest(gob_), before);
+    }
+  }
+  EXPECT_EQ(GetBytes(gob_, kArchiveSize - 1, 1), "\xE9");
+}
+
 TEST_F(EntryTest, ControlCharactersInNamesAreEscapedInMessagesButNotInTheList) {
   AddEntry("\x1b[31mRed\x7f", 101, "abc");
   const Outcome missing = RunOn({"show", "\x1b[2J\xc2\x9b"});
@@ -491,6 +576,54 @@ TEST_F(EntryTest, ControlCharactersInNamesAreEscapedInMessagesButNotInTheList) {
   AddEntry("\"two\nlines\"", 201, "x");  // a quoted name may hold a line break
   EXPECT_EQ(Run({"list"}).out, "\x1b[31mRed\x7f\ntwo\nlines\n");
   EXPECT_EQ(Run({"list", "--null"}).out, std::string("\x1b[31mRed\x7f\0two\nlines\0", 20));
+}
+
+// Whatever layer wrote a message, and whatever it names (an entry, a path, a catalogue field),
+// no control reaches the terminal raw. ESC stands where no file is needed; DEL and U+009B, which
+// Windows allows in file names too, where one is.
+TEST_F(EntryTest, EveryMessageEscapesWhatItNames) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  const std::string odd = dir_.File("odd\x7f\xc2\x9b.gob");
+  MakeSparseFile(odd, 4096);
+  const std::string fields = dir_.File("fields.txt");
+  WriteAll(fields, "Name,\x1b]0;title\x07\r\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string shown;  // a part of the message
+  } cases[] = {
+      {"a missing archive", {"--gob", dir_.File("\x1b[2J.gob"), "show", "Sound"}, "\\x1b[2J.gob'"},
+      {"a missing catalogue",
+       {"--gob", gob_, "--catalogue", dir_.File("\x1b[2J.txt"), "list"},
+       "\\x1b[2J.txt'"},
+      {"a malformed position field",
+       {"--gob", gob_, "--catalogue", fields, "show", "Name"},
+       "the position \"\\x1b]0;title\\x07\""},
+      {"a missing patch", {"--gob", gob_, "import", dir_.File("\x1b[2J.cfg")}, "\\x1b[2J.cfg'"},
+      {"the undo refusal", {"--gob", odd, "undo"}, "odd\\x7f\\u009b.gob' holds no write"},
+      {"a name that reorders the line",
+       {"--gob", gob_, "show",
+        "\xe2\x80\xae"
+        "evil"},
+       "'\\u202eevil'"},
+      {"a wrong call", {"frob\x1b[2J"}, "unknown command 'frob\\x1b[2J'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = Run(c.args);
+    EXPECT_NE(r.status, kExitSuccess);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    for (const char raw : std::string("\x1b\x07\x7f"))
+      EXPECT_EQ(r.err.find(raw), std::string::npos);
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(r.err.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+  }
+  // Lines of output that name a path are escaped as messages are.
+  const Outcome made = Run({"make-demo", dir_.File("demo\x7f")});
+  ASSERT_EQ(made.status, kExitSuccess) << made.err;
+  EXPECT_EQ(made.out.find('\x7f'), std::string::npos);
+  EXPECT_NE(made.out.find("demo\\x7f"), std::string::npos) << made.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,6 +667,37 @@ TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
     }
   }
   EXPECT_EQ(SizeOf(patch), kPatchSize);
+}
+
+// A device as a patch is refused at once (a FIFO, which no reading must wait for, is in the
+// process tests), in each command's words.
+TEST_F(CliTest, APatchThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string device = kPathSeparator == '\\' ? "NUL" : "/dev/zero";
+  MakeSparseFile(gob_, kMinArchiveSize);
+  WriteAll(catalogue_, "");
+  const std::string patch = dir_.File("real.cfg");
+  ASSERT_EQ(Run({"--gob", gob_, "export", patch}).status, kExitSuccess);
+  const std::string before = Digest(gob_);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool imports;
+  } cases[] = {
+      {{"import", device}, kExitFailure, true},
+      {{"import", "--dry-run", device}, kExitFailure, true},
+      {{"diff", device}, 2, false},
+      {{"diff", patch, device}, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = RunOn(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "fenwold-cfg: '" + device +
+                         "' is not a regular file but a device; a patch is read only from a "
+                         "regular file" +
+                         (c.imports ? ". Nothing was imported" : "") + "\n");
+  }
+  EXPECT_EQ(Digest(gob_), before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -828,6 +992,7 @@ TEST_F(PatchDiffTest, TroubleExitsWithTwoAndNamesTheCause) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Nothing was imported"), std::string::npos) << r.err;  // import's words
   }
 }
 
@@ -877,6 +1042,54 @@ TEST_F(PatchDiffTest, DryRunChecksAndReadsAsTheImportDoesAndWritesNothing) {
     EXPECT_NE(dry.err.find(c.cause), std::string::npos) << dry.err;
   }
   EXPECT_EQ(Digest(gob_), archive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The history
+
+TEST_F(EntryTest, HistoryIsAlignedUnderAHeaderAndTabSeparatedForPrograms) {
+  AddEntry("Sound", 101, "Volume=80\r\n");
+  const std::string odd = "Tab\tand\x1b[1mbold";
+  AddEntry("\"" + odd + "\"", 201, "abc");
+  EXPECT_EQ(RunOn({"history"}).out, "No writes are recorded for " + gob_ + "\n");
+  const std::string header = "id\ttime\tcommand\tentry\tranges\tbytes\tstate\twhere\n";
+  EXPECT_EQ(RunOn({"history", "--tsv"}).out, header);
+
+  ASSERT_EQ(RunOn({"write", "Sound"}, "Volume=99\r\n").status, kExitSuccess);
+  ASSERT_EQ(RunOn({"write", "--resize", odd}, "a").status, kExitSuccess);
+  const Outcome human = RunOn({"history"});
+  ASSERT_EQ(human.status, kExitSuccess) << human.err;
+  const std::vector<std::string> lines = LinesOf(human.out);
+  ASSERT_EQ(lines.size(), 3u) << human.out;
+  EXPECT_EQ(lines[0].rfind("ID  TIME", 0), 0u) << lines[0];
+  // Each column starts where its heading does; the numbers end where theirs ends.
+  const std::size_t entry = lines[0].find("ENTRY"), state = lines[0].find("STATE");
+  const std::size_t bytes_end = lines[0].find("BYTES") + 5, where = lines[0].find("WHERE");
+  const std::string shown = "'Tab\\x09and\\x1b[1mbold'";
+  EXPECT_EQ(lines[1].substr(entry, 8), "'Sound' ");
+  EXPECT_EQ(lines[2].substr(entry, shown.size() + 2), shown + "  ");
+  EXPECT_EQ(lines[1].substr(bytes_end - 3, 3), " 11");
+  EXPECT_EQ(lines[2].substr(bytes_end - 3, 3), "  2");
+  EXPECT_EQ(lines[1].substr(state, 4), "done");
+  EXPECT_EQ(lines[2].substr(where), "0xC8+2");
+  EXPECT_EQ(human.out.find_first_of("\t\x1b"), std::string::npos);
+
+  const Outcome tsv = RunOn({"history", "--tsv"});
+  ASSERT_EQ(tsv.status, kExitSuccess) << tsv.err;
+  ASSERT_EQ(tsv.out.rfind(header, 0), 0u) << tsv.out;
+  const std::vector<std::string> rows = LinesOf(tsv.out.substr(header.size()));
+  ASSERT_EQ(rows.size(), 2u) << tsv.out;
+  std::vector<std::string> fields;
+  std::istringstream row(rows[1]);
+  for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 8u) << rows[1];
+  EXPECT_EQ(fields[0], "2");
+  EXPECT_EQ(fields[1].size(), 20u) << fields[1];  // 2026-12-22T07:01:02Z
+  EXPECT_EQ(fields[1].substr(10, 1) + fields[1].substr(19), "TZ") << fields[1];
+  EXPECT_EQ(fields[2], "write");
+  EXPECT_EQ(fields[3], "Tab\\x09and\\x1b[1mbold");
+  EXPECT_EQ(std::vector<std::string>(fields.begin() + 4, fields.end()),
+            (std::vector<std::string>{"1", "2", "done", "0xC8+2"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -959,6 +1172,73 @@ TEST_F(CliTest, WrongCallsExitWithAOneLineHint) {
   }
 }
 
+TEST_F(CliTest, NumbersOutOfRangeAreWrongCallsThatNameTheArgument) {
+  MakeSparseFile(gob_, 4096);
+  const std::string id =
+      "undo: ID (a write's id from 'fenwold-cfg history') must be a whole "
+      "number from 1 to 18446744073709551615, not '";
+  const std::string count =
+      "set-history: COUNT (how many writes to keep) must be a whole number "
+      "from 1 to 2147483647, not '";
+  const std::string bytes =
+      "set-history: BYTES (how many bytes of them to keep) must be a whole "
+      "number from 1 to 9223372036854775807, not '";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"undo", "99999999999999999999"}, id + "99999999999999999999'"},
+      {{"undo", "18446744073709551616"}, id + "18446744073709551616'"},
+      {{"undo", "0"}, id + "0'"},
+      {{"undo", "1x"}, id + "1x'"},
+      {{"undo", "+1"}, id + "+1'"},
+      {{"undo", " 1"}, id + " 1'"},
+      {{"set-history", "4294967296", "999999999"}, count + "4294967296'"},
+      {{"set-history", "2147483648", "1"}, count + "2147483648'"},
+      {{"set-history", "", "1"}, count + "'"},
+      {{"set-history", "10", "9223372036854775808"}, bytes + "9223372036854775808'"},
+      {{"set-history", "10", "0"}, bytes + "0'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome r = RunOn(c.args);
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.err,
+              "fenwold-cfg: " + c.message + " (try 'fenwold-cfg " + c.args[0] + " --help')\n");
+    EXPECT_TRUE(settings_.values.empty());
+  }
+  // The largest values are taken, and stored as numbers.
+  ASSERT_EQ(Run({"set-history", "2147483647", "009223372036854775807"}).status, kExitSuccess);
+  EXPECT_EQ(settings_.values["Fenwold/CfgEditor/HistoryCount"], "2147483647");
+  EXPECT_EQ(settings_.values["Fenwold/CfgEditor/HistoryBytes"], "9223372036854775807");
+  EXPECT_EQ(HistoryLimitsFromSettings("2147483647", "9223372036854775807").max_records, 2147483647);
+  // A stored value out of range (a settings file edited by hand) leaves the default.
+  const JournalLimits defaults;
+  EXPECT_EQ(HistoryLimitsFromSettings("4294967296", "x").max_records, defaults.max_records);
+  EXPECT_EQ(HistoryLimitsFromSettings("4294967296", "x").max_bytes, defaults.max_bytes);
+}
+
+// Paths made of a folder and a file name have one kind of separator, the platform's, also when
+// the folder was given with the other one (as Windows allows).
+TEST_F(CliTest, JoinedPathsUseThePlatformsSeparatorThroughout) {
+  const std::string game = dir_.File("game");
+  std::filesystem::create_directory(PathFromUtf8(game));
+  MakeSparseFile(game + "/fenwold_pc.gob", 4096);
+  const Outcome missing = Run({"--gob", game + "/fenwold_pc.gob", "list"});
+  EXPECT_EQ(missing.status, kExitFailure);
+  EXPECT_NE(missing.err.find("'" + JoinPath(dir_.path(), "List.txt") + "'"), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("'" + JoinPath(game, "List.txt") + "'"), std::string::npos)
+      << missing.err;
+  const Outcome made = Run({"make-demo", game + "/demo"});
+  EXPECT_EQ(made.out, "Wrote " + JoinPath(game, "demo") + kPathSeparator + "fenwold_pc.gob and " +
+                          JoinPath(game, "demo") + kPathSeparator + "List.txt\n");
+  if (kPathSeparator == '\\') {
+    EXPECT_EQ(missing.err.find('/'), std::string::npos) << missing.err;
+    EXPECT_EQ(made.out.find('/'), std::string::npos) << made.out;
+  }
+}
+
 TEST_F(CliTest, DashDashEndsTheOptions) {
   MakeSparseFile(gob_, 4096);
   PutBytes(gob_, 0, "dashed");
@@ -974,24 +1254,24 @@ TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
       {{"--help"},
        {"list", "show [--raw] NAME", "write [--raw] [--resize] [--crlf] NAME [FILE]",
         "export PATCH", "import [--dry-run] PATCH", "diff [--names-only | --stat] PATCH [PATCH2]",
-        "diff(1)", "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH",
-        "$XDG_CONFIG_HOME/Fenwold", "Exit status", "2  wrong call", "undo [ID]", "history",
-        "undo journal", "lock", "confirmation could not be printed"}},
-      {{"history", "--help"}, {"rolled back", "set-history"}},
+        "set-gob PATH", "make-demo [--force] DIR", "--gob PATH", "--catalogue PATH", "Exit status",
+        "2  wrong call", "undo [ID]", "history [--tsv]", "undo journal", "lock",
+        "confirmation could not be printed"}},
+      {{"history", "--help"}, {"rolled back", "set-history", "--tsv", "header"}},
       {{"undo", "--help"}, {"exactly what that write left", "names the first range"}},
       {{"-h"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"help"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"list", "--help"}, {"in the order of the file", "Unable to find LIST.TXT"}},
       {{"show", "--help"}, {"--raw", "newline is added", "no record named NAME"}},
       {{"write", "-h"}, {"--raw", "--resize", "--crlf", "zero byte", "U+XXXX", "past"}},
-      {{"help", "export"}, {"220349", "symbolic or a hard link", "FIFO", ".fenwold-tmp-"}},
+      {{"help", "export"}, {"220349", "symbolic or a hard link", ".fenwold-tmp-"}},
       {{"import", "--help"},
        {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File", "--dry-run",
         "reading only"}},
       {{"diff", "--help"},
        {"--names-only", "--stat", "PATCH1 PATCH2", "later block", "runs out of the patch regions",
         "\"Wrong file size\"", "0 nothing would change; 1 something would; 2 trouble"}},
-      {{"--help", "set-gob"}, {"spaces", "XDG_CONFIG_HOME"}},
+      {{"--help", "set-gob"}, {"spaces", "absolute"}},
       {{"make-demo", "--help", "--force"}, {"--force", "sparse"}},
   };
   for (const auto& c : cases) {
@@ -1004,6 +1284,71 @@ TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
     for (const std::string& mention : c.mentions) {
       EXPECT_NE(r.out.find(mention), std::string::npos) << mention;
     }
+  }
+}
+
+// Every figure a help text gives is the program's, and each platform's help names its own places.
+TEST_F(CliTest, HelpTextsAgreeWithTheProgramAndSpeakThePlatformsLanguage) {
+  const JournalLimits limits;
+  const bool windows = kPathSeparator == '\\';
+  const auto help = [this](const std::string& command) {
+    return command.empty() ? Run({"--help"}).out : Run({"help", command}).out;
+  };
+  const struct {
+    std::string command;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"",
+       {"waits up to " + std::to_string(CliEnvironment{settings_, ""}.lock_wait_ms / 1000) +
+        " seconds"}},
+      {"export", {std::to_string(kPatchSize) + " bytes", std::to_string(kMinArchiveSize)}},
+      {"import", {std::to_string(kPatchSize) + " bytes"}},
+      {"diff", {std::to_string(kPatchSize) + " bytes"}},
+      {"make-demo", {std::to_string(kDemoArchiveSize) + " bytes"}},
+      {"history",
+       {"the latest " + std::to_string(limits.max_records / 2) + " to " +
+            std::to_string(limits.max_records) + " writes",
+        "at most " + std::to_string(limits.max_bytes >> 20) + " MiB"}},
+      {"set-history",
+       {std::to_string(limits.max_records) + " writes and " + std::to_string(limits.max_bytes) +
+            " bytes",
+        std::to_string(kMaxHistoryCount), std::to_string(kMaxHistoryBytes)}},
+      {"undo", {std::to_string(std::numeric_limits<std::uint64_t>::max())}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const std::string& figure : c.says) {
+      EXPECT_NE(help(c.command).find(figure), std::string::npos) << figure;
+    }
+  }
+  const std::vector<std::string> linux_words = {"$XDG",    "~/",    "/tmp", "hang-up",
+                                                "diff(1)", "xargs", "FIFO", "/dev/"};
+  const std::vector<std::string> windows_words = {"%APPDATA%", "%LOCALAPPDATA%", "HKEY_", "C:\\"};
+  std::string all = help("");
+  for (const std::string_view command : HelpCommands()) all += help(std::string(command));
+  EXPECT_EQ(all.find("{{"), std::string::npos);
+  for (const std::string& word : windows ? linux_words : windows_words) {
+    EXPECT_EQ(all.find(word), std::string::npos) << word;
+  }
+  const std::vector<std::pair<std::string, std::string>> places =
+      windows
+          ? std::vector<std::pair<
+                std::string, std::string>>{{"", "in %APPDATA%\\Fenwold, then beside the archive"},
+                                           {"",
+                                            "%LOCALAPPDATA%\\Fenwold\\journal, one per archive"},
+                                           {"", "Ctrl+C"},
+                                           {"set-gob",
+                                            "HKEY_CURRENT_USER\\Software\\VB and VBA Program "
+                                            "Settings\\Fenwold\\CfgEditor"}}
+          : std::vector<std::pair<std::string, std::string>>{
+                {"", "in $XDG_CONFIG_HOME/Fenwold (~/.config/Fenwold), then beside"},
+                {"", "$XDG_STATE_HOME/Fenwold/journal"},
+                {"", "hang-up signals"},
+                {"", "diff(1)"},
+                {"set-gob", "$XDG_CONFIG_HOME/Fenwold/Fenwold.ini"},
+                {"export", "FIFO"}};
+  for (const auto& [command, place] : places) {
+    EXPECT_NE(help(command).find(place), std::string::npos) << place;
   }
 }
 

@@ -1,5 +1,6 @@
 // The built fenwold-cfg as a child process, for the process tests: real standard streams, exit
-// statuses, its settings, configuration and state folders in a place of the test's own.
+// statuses, its settings, configuration and state folders in a place of the test's own. A test
+// that sets a fault runs the test build, fenwold-cfg-test, which alone has the fault seam.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,11 +28,12 @@ struct Launch {
   explicit Launch(std::vector<std::string> a) : args(std::move(a)) {}
   std::vector<std::string> args;
   std::string input;
-  std::string cwd;                      // empty: the test's own
-  std::string tool = FENWOLD_CFG_PATH;  // the executable to run
-  std::string stdout_path;              // empty: captured
-  bool close_stdout = false;            // start with standard output closed
-  std::string fault;                    // FENWOLD_TEST_FAULT for the child
+  std::string cwd;  // empty: the test's own
+  // The executable to run; empty: the installed program, or with a fault its test build.
+  std::string tool;
+  std::string stdout_path;    // empty: captured
+  bool close_stdout = false;  // start with standard output closed
+  std::string fault;          // FENWOLD_TEST_FAULT for the child
 };
 
 class ProcessTest : public ::testing::Test {
@@ -39,7 +41,9 @@ class ProcessTest : public ::testing::Test {
   test::ChildProcess Child(const Launch& launch) {
     test::WriteAll(dir_.File("stdin"), launch.input);
     test::ChildProcess child;
-    child.program = launch.tool;
+    child.program = !launch.tool.empty()   ? launch.tool
+                    : launch.fault.empty() ? FENWOLD_CFG_PATH
+                                           : FENWOLD_CFG_TEST_PATH;
     child.args = launch.args;
     child.stdin_path = dir_.File("stdin");
     child.stdout_path = launch.stdout_path.empty() ? dir_.File("stdout") : launch.stdout_path;

@@ -1,5 +1,7 @@
-// The fault that the process tests set from outside, the same on every platform but for what
-// "stop" does to the process.
+// The process tests' fault seam, the same on every platform but for what "stop" does to the
+// process (fault_seam_posix.cpp, fault_seam_win.cpp).
+#include "fault_seam.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,9 +13,8 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
-#include "tool/process.h"
 
-namespace fenwold {
+namespace fenwold::test {
 
 void HoldForever() {
   const char* mark = std::getenv("FENWOLD_TEST_HOLD_MARK");
@@ -48,4 +49,12 @@ void InstallTestFaultFromEnvironment() {
   });
 }
 
-}  // namespace fenwold
+namespace {
+
+// Before main(): the program's own code is unchanged, and opens no file before this has run. The
+// hook and the error number it sets are kept in function-local and constant-initialised storage
+// of the file layer, so the order of static initialisation does not matter.
+[[maybe_unused]] const bool kInstalled = (InstallTestFaultFromEnvironment(), true);
+
+}  // namespace
+}  // namespace fenwold::test
