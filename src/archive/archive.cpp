@@ -89,10 +89,10 @@ std::string_view ReadEntry(File& archive, std::int32_t position, ReadBuffer& buf
   }
 }
 
-void WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes) {
+std::uint64_t WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes) {
   File& archive = writer.archive();
   const std::int64_t offset = OffsetOf(archive, position);
-  if (bytes.empty()) return;
+  if (bytes.empty()) return 0;
   const std::int64_t size = writer.length();
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
   if (end > size) {
@@ -101,7 +101,7 @@ void WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view b
                                         " would run past the end of '" + archive.path() + "' (" +
                                         std::to_string(size) + " bytes); nothing was written");
   }
-  writer.Write({{offset, bytes}});
+  return writer.Write({{offset, bytes}});
 }
 
 std::string EntryWriteBytes(std::string_view text, std::size_t current_length) {

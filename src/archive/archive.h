@@ -57,8 +57,9 @@ std::int64_t RoomFrom(std::int32_t position, std::int64_t archive_length,
 // Overwrites the bytes at positions p .. p + n - 1 with `bytes` in one journaled write and flushes
 // them. All checks come before the first byte changes: a position below 1 and a write that would
 // run past the end of the archive are refused. If the write or the flush fails, the old bytes are
-// put back before the error is raised. Nothing is added to the bytes given.
-void WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes);
+// put back before the error is raised. Nothing is added to the bytes given. Returns the write's
+// id, or 0 when the archive held those bytes already (nothing was written or recorded).
+std::uint64_t WriteEntry(ArchiveWriter& writer, std::int32_t position, std::string_view bytes);
 
 // The bytes to write for a new entry text over one `current_length` bytes long: a shorter text is
 // followed by one zero byte, which lies inside the old text, so that the entry reads back as the

@@ -260,8 +260,12 @@ std::string DiffSummary(const PatchDiff& diff) {
 }
 
 PatchDiff DiffPatchWithArchive(const std::string& patch_path, const std::string& gob_path,
-                               const std::string& catalogue_path, std::string_view refusal_tail) {
-  PatchImport import(patch_path, gob_path, File::Mode::Read, {}, refusal_tail);
+                               const std::string& catalogue_path, std::string_view refusal_tail,
+                               const ReadOptions& read) {
+  WriteOptions options;
+  options.lock_wait_ms = read.lock_wait_ms;
+  options.journal_folder = read.journal_folder;
+  PatchImport import(patch_path, gob_path, File::Mode::Read, std::move(options), refusal_tail);
   const std::vector<CatalogueEntry> entries =
       CatalogueEntries(ReadWholeFile(catalogue_path), catalogue_path);
   FileBytes archive(import.archive(),

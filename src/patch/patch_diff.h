@@ -123,9 +123,10 @@ std::string DiffSummary(const PatchDiff& diff);
 // checked as the import reads and checks them ("Wrong file size", an archive too short for the
 // regions), with the archive opened for reading only; a refusal of the patch ends with
 // `refusal_tail`, the caller's words for what it did not do (as PatchImport takes them).
+// The archive is read under its shared lock as the next write will find it (PatchImport).
 PatchDiff DiffPatchWithArchive(const std::string& patch_path, const std::string& gob_path,
                                const std::string& catalogue_path,
-                               std::string_view refusal_tail = {});
+                               std::string_view refusal_tail = {}, const ReadOptions& read = {});
 
 // What importing patch `after_path` would change in an archive that holds patch `before_path`;
 // each patch is checked as the import checks it. Needs no archive.

@@ -85,14 +85,16 @@ PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_p
   }
 }
 
-void PatchImport::Write() {
-  writer_->Write(ImportPieces(patch_));
+std::uint64_t PatchImport::Write() {
+  const std::uint64_t id = writer_->Write(ImportPieces(patch_));
   writer_->Close();
+  return id;
 }
 
-void ImportPatch(const std::string& patch_path, const std::string& gob_path, WriteOptions options) {
+std::uint64_t ImportPatch(const std::string& patch_path, const std::string& gob_path,
+                          WriteOptions options) {
   PatchImport import(patch_path, gob_path, File::Mode::ReadWrite, std::move(options));
-  import.Write();
+  return import.Write();
 }
 
 }  // namespace fenwold

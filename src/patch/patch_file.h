@@ -39,8 +39,10 @@ inline constexpr const char* kNothingImported = ". Nothing was imported";
 // patch is read before the first write; a failed write puts the old bytes back. `options` says
 // who writes and where recovery reports; its command and entry are filled in here. The same as
 // PatchImport(..., ReadWrite, options).Write().
-void ImportPatch(const std::string& patch_path, const std::string& gob_path,
-                 WriteOptions options = {});
+// Returns the write's id, or 0 when the archive already held every byte of the patch (nothing
+// was written or recorded).
+std::uint64_t ImportPatch(const std::string& patch_path, const std::string& gob_path,
+                          WriteOptions options = {});
 
 // The steps of an import: everything it checks and reads, then the writing. A dry run takes the
 // first step alone, on an archive opened for reading only under its shared lock, and so refuses
@@ -66,7 +68,8 @@ class PatchImport {
 
   // Writes the patch into the regions as one journaled write and flushes the archive, or puts
   // the old bytes back and raises; then closes the archive. Needs the archive opened for writing.
-  void Write();
+  // Returns the write's id, 0 when the regions held the patch already.
+  std::uint64_t Write();
 
  private:
   std::string patch_;

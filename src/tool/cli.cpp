@@ -127,6 +127,8 @@ struct Session {
     options.notify = [&to](const std::string& text, bool) { to.Tell(text); };
     return options;
   }
+  // For the readings that hold the archive's shared lock.
+  ReadOptions Reading() const { return {env.lock_wait_ms, env.journal_folder}; }
   // A line of output that names files or entries (a confirmation, say), escaped as messages are.
   void Say(std::string_view text) { out << EscapeControls(text) << '\n'; }
 };
@@ -301,6 +303,7 @@ void RunShow(Session& s) {
   const std::int32_t position = LookUpEntry(s, name);
   Recover(s, gob);
   File archive(gob, File::Mode::Read);
+  LockArchive(archive, File::Lock::Shared, s.env.lock_wait_ms, s.env.journal_folder);
   // The editor would show an empty box; here an empty output would pass for an empty entry.
   RequireInsideArchive(name, position, gob, archive.Size());
   ReadBuffer buffer;
@@ -369,8 +372,12 @@ void RunWrite(Session& s) {
   if (bytes.size() != current.size() && !s.Flag("--resize")) {
     throw LengthRefusal(name, bytes, current);
   }
-  WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
+  const std::uint64_t id = WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
   archive.Close();
+  if (id == 0) {
+    s.Say("The entry '" + name + "' already holds this text; nothing written");
+    return;
+  }
   s.out << "Sucessfully saved\n";
 }
 
@@ -378,7 +385,7 @@ void RunExport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& target = s.Operand(0);
   Recover(s, gob);
-  ExportPatch(gob, target);
+  ExportPatch(gob, target, {}, s.Reading());
   s.Say("Exported to " + target);
 }
 
@@ -437,7 +444,8 @@ void RunDiff(Session& s) {
       after_label = s.Operand(1);
     } else {
       const std::string gob = RequireGob(s);
-      diff = DiffPatchWithArchive(s.Operand(0), gob, RequireCatalogue(s));
+      diff = DiffPatchWithArchive(s.Operand(0), gob, RequireCatalogue(s), {}, s.Reading());
+      if (!diff.pending_rollback.empty()) s.messages.Tell(diff.pending_rollback);
       before_label = "the archive now";
       after_label = "after importing " + s.Operand(0);
     }
@@ -462,21 +470,27 @@ void RunDiff(Session& s) {
 // Everything the import reads and checks, with the archive opened for reading only, then what it
 // would change in one line.
 void RunImportDryRun(Session& s, const std::string& patch, const std::string& gob) {
-  s.out << DiffSummary(DiffPatchWithArchive(patch, gob, RequireCatalogue(s), kNothingImported))
-        << '\n';
+  const PatchDiff diff =
+      DiffPatchWithArchive(patch, gob, RequireCatalogue(s), kNothingImported, s.Reading());
+  if (!diff.pending_rollback.empty()) s.messages.Tell(diff.pending_rollback);
+  s.out << DiffSummary(diff) << '\n';
 }
 
 void RunImport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
-  ImportPatch(patch, gob, s.Journal("import", "patch"));
+  if (ImportPatch(patch, gob, s.Journal("import", "patch")) == 0) {
+    s.out << "The archive already holds this patch; nothing written\n";
+    return;
+  }
   s.Say("Imported " + patch);
 }
 
 const char* StateWord(const HistoryRecord& h) {
   return h.state == HistoryRecord::State::RolledBack   ? "rolled back"
          : h.state == HistoryRecord::State::Unfinished ? "unfinished"
+         : h.state == HistoryRecord::State::Abandoned  ? "abandoned"
          : h.undone                                    ? "undone"
                                                        : "done";
 }

@@ -242,7 +242,9 @@ Lists the writes recorded in the archive's undo journal, oldest first: a header 
 one write per line in aligned columns: ID (what 'fenwold-cfg undo ID' takes), TIME (UTC),
 COMMAND, ENTRY (or "patch"), how many RANGES and BYTES it wrote, STATE, and WHERE, each
 range as OFFSET+LENGTH with the offset in hexadecimal. The state is done, undone,
-rolled back (a failed or interrupted write that was put back) or unfinished.
+rolled back (a failed or interrupted write that was put back), abandoned (an interrupted
+write whose ranges another program had changed since, or whose archive was another file:
+what it could not explain was left as it was) or unfinished.
 
 The journal keeps the latest 50 to 100 writes and at most 32 MiB of them (a single larger
 write is kept whole): it holds them in two files of up to half of each limit, and drops the

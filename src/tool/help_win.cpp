@@ -20,8 +20,10 @@ to disk before the archive changes: %LOCALAPPDATA%\Fenwold\journal, one per arch
 write that was interrupted (Ctrl+C, a closed console window, a crash, a power cut) is
 rolled back before the archive is next used by a command of this tool, or by the editor at
 its start-up or its next write, and you are told so. Only one write at a time: a second
-one waits up to 3 seconds for the lock on the archive, then refuses, naming the other.
-While another program holds the archive without letting others write (the game, say),
+one waits up to 3 seconds for the lock on the archive, then refuses, naming the other;
+show, export, diff and import --dry-run wait for a write in the same way and never read
+half of one. Recovery puts back only bytes that its record explains; anything another
+program changed since is left as it is, and you are told. While another program holds the archive without letting others write (the game, say),
 write, import and undo fail with "Permission denied" and change nothing.
 'fenwold-cfg history' lists the writes, 'fenwold-cfg undo' takes one back.
 )"},

@@ -127,10 +127,13 @@ TEST_F(ProcessTest, PatchRoundTripOnTheDemo) {
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, "Exported to " + patch + "\n");
   EXPECT_EQ(test::SizeOf(patch), 220349);
+  // The archive holds what it exported: importing it writes nothing and records nothing.
+  const Outcome history = Run({"--gob", gob_, "history", "--tsv"});
   const Outcome imported = Run({"--gob", gob_, "import", patch});
   EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "Imported " + patch + "\n");
+  EXPECT_EQ(imported.out, "The archive already holds this patch; nothing written\n");
   EXPECT_EQ(Digest(gob_), before);
+  EXPECT_EQ(Run({"--gob", gob_, "history", "--tsv"}).out, history.out);
 }
 
 TEST_F(ProcessTest, ExitStatusesAndStreams) {

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <streambuf>
 
-#include "archive/history_limits.h"
 #include "archive/archive_writer.h"
 #include "archive/history.h"
+#include "archive/history_limits.h"
 #include "patch/regions.h"
 #include "platform/error.h"
 #include "platform/file.h"
@@ -631,6 +631,61 @@ TEST_F(EntryTest, EveryMessageEscapesWhatItNames) {
 
 // What export and import write is checked where they are made (the core's patch tests); here,
 // that the tool reports each outcome in its own words and with its exit status.
+// Readers that deliver a whole wait for a writer and then refuse, naming it: never half a write.
+// A dry run after an import was killed counts from the archive as its rollback will leave it.
+TEST_F(CliTest, ReadersNeverSeeHalfAWriteAndADryRunTellsOfAPendingRollback) {
+  MakeSparseFile(gob_, kMinArchiveSize);
+  WriteAll(catalogue_, "Entry,25665537\r\n");
+  const std::string patch = dir_.File("p.cfg");
+  WriteAll(patch, std::string(220349, 'p'));
+  const std::string would = RunOn({"import", "--dry-run", patch}).out;
+  {
+    WriteOptions holder;
+    holder.command = "import 'p.cfg'";
+    holder.journal_folder = dir_.File("journals");
+    ArchiveWriter writer(gob_, holder);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show", "Entry"},
+                                                 {"export", dir_.File("out.cfg")},
+                                                 {"diff", patch},
+                                                 {"import", "--dry-run", patch}}) {
+      SCOPED_TRACE(args[0]);
+      std::istringstream in;
+      std::ostringstream out, err;
+      CliEnvironment env{settings_, dir_.path()};
+      env.journal_folder = dir_.File("journals");
+      env.lock_wait_ms = 0;
+      std::vector<std::string> call = {"--gob", gob_};
+      call.insert(call.end(), args.begin(), args.end());
+      EXPECT_NE(RunCli(call, in, out, err, env), kExitSuccess);
+      EXPECT_NE(err.str().find("is being changed by another operation (fenwold-cfg import "
+                               "'p.cfg', process"),
+                std::string::npos)
+          << err.str();
+      EXPECT_EQ(out.str(), "");
+    }
+    writer.Close();
+  }
+  // An import killed half-way.
+  const std::string before = Digest(gob_);
+  struct Killed {};
+  int writes = 0;
+  SetFaultHook([&](FileOp op, const std::string& path) -> bool {
+    if (op == FileOp::Write && path == gob_ && ++writes == 50) throw Killed{};
+    return false;
+  });
+  EXPECT_THROW(RunOn({"import", patch}), Killed);
+  SetFaultHook(nullptr);
+  const std::string torn = Digest(gob_);
+  ASSERT_NE(torn, before);
+  const Outcome dry = RunOn({"import", "--dry-run", patch});
+  EXPECT_EQ(dry.status, kExitSuccess) << dry.err;
+  EXPECT_NE(dry.err.find("was interrupted before it finished; the next write rolls it back first"),
+            std::string::npos)
+      << dry.err;
+  EXPECT_EQ(dry.out, would);      // what the import will do, after its rollback
+  EXPECT_EQ(Digest(gob_), torn);  // a dry run never writes
+}
+
 TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
   MakeSparseFile(gob_, kMinArchiveSize);
   const std::string short_gob = dir_.File("short.gob");
@@ -639,6 +694,8 @@ TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
   const std::string wrong = dir_.File("wrong.cfg");
   WriteAll(wrong, std::string(1000, 'p'));
   const std::string missing = dir_.File("none.cfg");
+  const std::string other = dir_.File("other.cfg");
+  WriteAll(other, std::string(220349, 'o'));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -646,7 +703,11 @@ TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
     std::string err;  // a part of the one line on standard error
   } cases[] = {
       {{"--gob", gob_, "export", patch}, kExitSuccess, "Exported to " + patch + "\n", ""},
-      {{"--gob", gob_, "import", patch}, kExitSuccess, "Imported " + patch + "\n", ""},
+      {{"--gob", gob_, "import", other}, kExitSuccess, "Imported " + other + "\n", ""},
+      {{"--gob", gob_, "import", other},
+       kExitSuccess,
+       "The archive already holds this patch; nothing written\n",
+       ""},
       {{"--gob", gob_, "export", gob_}, kExitFailure, "", "'" + gob_ + "' is the archive itself"},
       {{"--gob", short_gob, "export", patch}, kExitFailure, "", "too short"},
       {{"--gob", short_gob, "import", patch}, kExitFailure, "", "too short"},
