@@ -110,37 +110,11 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
   }
 }
 
-std::optional<std::int32_t> FindLastPosition(std::string_view records,
-                                             const std::optional<std::string>& wanted,
-                                             const std::string& file_name) {
-  const std::string_view target = wanted ? std::string_view(*wanted) : std::string_view();
-  CatalogueReader reader(records, file_name);
-  std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
-  std::optional<std::int32_t> result;
-  for (;;) {
-    // Plain records are passed over whole blocks at a time, their positions valid; the reader
-    // stops for a record of another form, which the full rules read, and near the end.
-    if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
-      result = ParsePosition(found->position, found->line, file_name);
-    }
-    const std::size_t plain = reader.NextPlain(batch.data(), batch.size());
-    for (std::size_t i = 0; i < plain; ++i) {
-      if (wanted && batch[i].name == target) {
-        result = ParsePosition(batch[i].position, batch[i].line, file_name);
-      }
-    }
-    if (plain == batch.size()) continue;
-    if (reader.AtEnd()) return result;
-    const CatalogueFields record = reader.NextFields();
-    const std::int32_t position = ParsePosition(record.position, record.line, file_name);
-    if (wanted && record.name == target) result = position;
-  }
-}
-
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name) {
   const MappedCatalogue catalogue(catalogue_path);
   return FindLastPosition(catalogue.records(), NameBytesFor(name, catalogue.utf8()),
                           catalogue_path);
 }
+
 }  // namespace fenwold

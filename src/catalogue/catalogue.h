@@ -45,9 +45,23 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 // already skipped) whose name is the bytes `wanted`, or none; no record matches an unset name.
 // Every record's position is read as a 32-bit integer, and the first error in file order is
 // raised, as a reading record by record raises it. `file_name` only labels the errors.
+// A large catalogue is read in parts at once (FindLastPositionInParts), as many as its size is
+// worth, up to four.
 std::optional<std::int32_t> FindLastPosition(std::string_view records,
                                              const std::optional<std::string>& wanted,
                                              const std::string& file_name);
+// The same reading cut into up to `parts` stretches that begin at line starts, each read at once
+// (on threads of their own when `threads`, but the first) as if a record began there, and then
+// joined in file order: a stretch's reading stands for the records from its start only when the
+// reading before it stopped exactly there, between two records; otherwise the records from where
+// that reading stopped are read again. So the result, the record found and the error raised
+// (number and text, its line included), are those of the reading from the start whatever the
+// records hold, and the parts only change how soon it comes. One part is the plain forward
+// reading.
+std::optional<std::int32_t> FindLastPositionInParts(std::string_view records,
+                                                    const std::optional<std::string>& wanted,
+                                                    const std::string& file_name, std::size_t parts,
+                                                    bool threads = true);
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
 // record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
 // of the file, mapped where it can be: nothing of it is kept.
