@@ -46,7 +46,7 @@ std::optional<std::string> NameBytesFor(const std::string& name, bool utf8_catal
 // Every record's position is read as a 32-bit integer, and the first error in file order is
 // raised, as a reading record by record raises it. `file_name` only labels the errors.
 // A large catalogue is read in parts at once (FindLastPositionInParts), as many as its size is
-// worth, up to four.
+// worth, up to eight.
 std::optional<std::int32_t> FindLastPosition(std::string_view records,
                                              const std::optional<std::string>& wanted,
                                              const std::string& file_name);

@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
+#include "catalogue/scan.h"
 #include "platform/error.h"
 
 namespace fenwold {
@@ -65,7 +66,7 @@ PartReading ReadPart(std::string_view records, std::size_t from, std::size_t unt
   return part;
 }
 
-bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlankOrLineEnd(char c) { return scan::IsBlank(c) || c == '\r' || c == '\n'; }
 
 // Where the parts begin: the first at 0, each other at the first line start at or after its share
 // of the bytes whose first byte is neither a blank nor a line end (where a reading between records
@@ -93,7 +94,7 @@ std::vector<std::size_t> PartStarts(std::string_view records, std::size_t parts)
 
 // The least share of a part: a thread's start is worth reading that many bytes.
 constexpr std::size_t kLeastPart = std::size_t{1} << 20;
-constexpr std::size_t kMostParts = 4;
+constexpr std::size_t kMostParts = 8;
 
 }  // namespace
 

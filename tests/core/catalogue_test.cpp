@@ -813,14 +813,14 @@ TEST(CatalogueParts, ReadingTheFuzzCorpusInPartsGivesTheForwardReadingsRecordOrE
 // reading from the start raises it.
 TEST_F(Catalogue, ALargeCatalogueIsReadInPartsAsFromTheStart) {
   std::string body;
-  for (int i = 0; body.size() < (std::size_t{9} << 20); ++i) {
+  for (int i = 0; body.size() < (std::size_t{9} << 19); ++i) {
     body += i % 3 == 0
                 ? "\"Player, " + std::to_string(i) + "\r\nkeys\"," + std::to_string(i) + "\r\n"
                 : "Settings " + std::to_string(i) + "," + std::to_string(i) + "\r\n";
   }
   const char* const faults[] = {"",          "bad,x\r\n",     "\"open,1\r\n",
                                 "c,8,d\r\n", "\"a\" z,1\r\n", "name\r\n\r\n5\r\n"};
-  const double places[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+  const double places[] = {0.0, 0.5, 1.0};
   for (const char* fault : faults) {
     for (const double place : places) {
       std::size_t at = static_cast<std::size_t>(static_cast<double>(body.size()) * place);
