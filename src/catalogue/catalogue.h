@@ -63,8 +63,8 @@ std::optional<std::int32_t> FindLastPositionInParts(std::string_view records,
                                                     const std::string& file_name, std::size_t parts,
                                                     bool threads = true);
 // The position of the last record whose name equals `name` (UTF-8) exactly, or none. Every
-// record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One scan
-// of the file, mapped where it can be: nothing of it is kept.
+// record's position is read as a 32-bit integer, so a malformed one anywhere is an error. One
+// reading of the file (FindLastPosition), mapped where it can be: nothing of it is kept.
 std::optional<std::int32_t> FindEntryPos(const std::string& catalogue_path,
                                          const std::string& name);
 

@@ -25,7 +25,7 @@ struct PartReading {
   std::size_t stop = 0;  // where it stopped, between two records (an offset into the records)
   int lines = 0;         // the line ends it passed
   std::optional<std::int32_t> found;  // the last match's position
-  std::exception_ptr error;           // what it raised, if anything; it stopped there
+  std::exception_ptr error;           // what it raised, if anything: then nothing else holds
 };
 
 // Reads the records from `from`, taken to stand between two records on line `line`, by the
@@ -35,12 +35,12 @@ struct PartReading {
 PartReading ReadPart(std::string_view records, std::size_t from, std::size_t until, int line,
                      const std::optional<std::string>& wanted, const std::string& file_name) {
   const std::string_view target = wanted ? std::string_view(*wanted) : std::string_view();
-  CatalogueReader reader(records.substr(from), file_name, line);
   const std::size_t limit = until - std::min(from, until);
-  reader.LimitPlain(limit);
-  std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
   PartReading part;
   try {
+    CatalogueReader reader(records.substr(from), file_name, line);
+    reader.LimitPlain(limit);
+    std::array<CatalogueFields, 64> batch;  // plain records that the skipping left
     for (;;) {
       if (reader.offset() >= limit) break;
       if (const std::optional<CatalogueFields> found = reader.SkipPlain(target)) {
@@ -53,16 +53,19 @@ PartReading ReadPart(std::string_view records, std::size_t from, std::size_t unt
         }
       }
       if (plain == batch.size()) continue;
-      if (reader.offset() >= limit || reader.AtEnd() || reader.offset() >= limit) break;
+      if (reader.offset() >= limit) break;
+      // The blank lines between two records are passed over; past `until`, the reading stops.
+      if (reader.AtEnd() || reader.offset() >= limit) break;
       const CatalogueFields record = reader.NextFields();
       const std::int32_t position = ParsePosition(record.position, record.line, file_name);
       if (wanted && record.name == target) part.found = position;
     }
+    part.stop = from + reader.offset();
+    part.lines = reader.line() - line;
   } catch (...) {
+    // Nothing escapes a part's reading, on a thread of its own or not.
     part.error = std::current_exception();
   }
-  part.stop = from + reader.offset();
-  part.lines = reader.line() - line;
   return part;
 }
 
@@ -110,6 +113,7 @@ std::optional<std::int32_t> FindLastPositionInParts(std::string_view records,
     guessed[k] = ReadPart(records, starts[k], starts[k + 1], 1, wanted, file_name);
   };
   std::vector<std::thread> running;
+  running.reserve(count);  // no room to be made while they run
   for (std::size_t k = 1; k < count; ++k) {
     if (threads) {
       try {
