@@ -32,6 +32,22 @@ inline std::size_t FindFieldEndByWords(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Whether the name.size() bytes at p (one at least) are `name`. Names that share a first byte
+// and a length mostly differ near their ends (numbered names), so the last eight bytes, or the
+// last byte of a shorter name, are compared first.
+inline bool NameAt(const char* p, std::string_view name) {
+  const std::size_t n = name.size();
+  if (n >= sizeof(std::uint64_t)) {
+    std::uint64_t have, want;
+    std::memcpy(&have, p + n - sizeof have, sizeof have);
+    std::memcpy(&want, name.data() + n - sizeof want, sizeof want);
+    if (have != want) return false;
+  } else if (p[n - 1] != name[n - 1]) {
+    return false;
+  }
+  return std::memcmp(p, name.data(), n) == 0;
+}
+
 // The bytes of 64 that matter to a run of plain records, one bit each in order from the lowest.
 struct ByteClasses {
   std::uint64_t comma, cr, lf, digit, blank, quote;
@@ -81,8 +97,7 @@ template <class Bytes>
     if (matching) {
       for (std::uint64_t found = counted & c.first; found != 0; found &= found - 1) {
         const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(found));
-        if (at + name.size() < size && p[at + name.size()] == ',' &&
-            std::memcmp(p + at, name.data(), name.size()) == 0) {
+        if (at + name.size() < size && p[at + name.size()] == ',' && NameAt(p + at, name)) {
           run.earlier = run.match;
           run.earlier_index = run.match_index;
           run.match = at;
