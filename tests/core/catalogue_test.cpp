@@ -842,6 +842,36 @@ TEST_F(Catalogue, ALargeCatalogueIsReadInPartsAsFromTheStart) {
   }
 }
 
+TEST(CatalogueParts, ANameIsToldFromNamesOfItsLengthThatDifferInAnyOneByte) {
+  for (std::size_t length = 1; length <= 12; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i);
+    // Every name of this length one byte away from it, twice over so the runs of plain records
+    // span several blocks, then the name itself, then the near names once more.
+    std::string records;
+    int position = 1;
+    std::map<std::string, int> last;
+    const auto add = [&](const std::string& n) {
+      records += n + "," + std::to_string(position) + "\r\n";
+      last[n] = position++;
+    };
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < length; ++i) {
+        std::string near = name;
+        near[i] = 'Z';
+        add(near);
+      }
+      if (round == 1) add(name);
+    }
+    for (const auto& [n, expected] : last) {
+      EXPECT_EQ(FindLastPosition(records, n, "List.txt"), expected) << n;
+      EXPECT_EQ(FindLastPositionInParts(records, n, "List.txt", 3, false), expected) << n;
+    }
+    EXPECT_EQ(FindLastPosition(records, name + "Z", "List.txt"), std::nullopt);
+    EXPECT_EQ(FindLastPosition(records, name.substr(1), "List.txt"), std::nullopt);
+  }
+}
+
 TEST(CatalogueIndex, TheFoldedProductIsThe128BitProductsHalvesFolded) {
   const struct {
     std::uint64_t a, b, folded;
