@@ -1,7 +1,9 @@
 // The tool as whole processes, against the fastest shell peers that give the same bytes:
 // - `show` of a 1 KB entry on catalogues of 1k to 1M records, against grep -F finding the last
 //   record of that name, dd reading a window of the archive, head and tr cutting it at the first
-//   zero byte and iconv converting the code page to UTF-8;
+//   zero byte and iconv converting the code page to UTF-8, and against the same with the record
+//   (near the catalogue's end) found by tac and grep -m1 reading from the end; a record near the
+//   start against grep -F | tail -n 1 and against grep -m1, which stops at it;
 // - `list`, against `cut -d, -f1` (which does less: it keeps the quotes of quoted names) and
 //   against a sed script that gives the same bytes;
 // - `export`, against cat copying a 220349-byte patch and sync flushing it.
@@ -68,19 +70,31 @@ std::string Slurp(const std::string& path) {
 
 using Command = std::vector<std::string>;
 
-Command ToolShow(const Fixture& f) {
-  return {kTool, "--gob", f.archive, "--catalogue", f.catalogue, "show", EntryOf(kShownEntry).name};
+// The second record of every catalogue: a name found near the start, whose entry is a hole.
+constexpr const char* kNearStartName = "Sound Settings 1000001";
+
+Command ToolShow(const Fixture& f, const std::string& name = EntryOf(kShownEntry).name) {
+  return {kTool, "--gob", f.archive, "--catalogue", f.catalogue, "show", name};
 }
 
-Command ShellShow(const Fixture& f) {
-  // The last line holding "NAME," gives the position after its comma, its CR dropped.
+// The ways of finding the line of the last record of "$1" in the catalogue "$2".
+// The last line holding "NAME,", the whole catalogue read.
+constexpr const char* kGrepTail = "grep -F -- \"$1,\" \"$2\" | tail -n 1";
+// The first such line, the reading stopped there: the same line only where the name is unique.
+constexpr const char* kGrepFirst = "grep -m1 -F -- \"$1,\" \"$2\"";
+// The first such line from the end, read backwards.
+constexpr const char* kTacGrep = "tac \"$2\" | grep -m1 -F -- \"$1,\"";
+
+Command ShellShow(const Fixture& f, const std::string& name = EntryOf(kShownEntry).name,
+                  const char* find_line = kGrepTail) {
+  // The line gives the position after its comma, its CR dropped.
   const std::string script =
-      "line=$(grep -F -- \"$1,\" \"$2\" | tail -n 1) && pos=${line##*,} && "
+      std::string("line=$(") + find_line + ") && pos=${line##*,} && " +
       "pos=${pos%\"$(printf '\\r')\"} && "
       "dd if=\"$3\" iflag=skip_bytes,count_bytes bs=64K skip=$((pos - 1)) count=" +
       std::to_string(kShellWindow) +
       " status=none | head -z -n 1 | tr -d '\\0' | iconv -f CP1252 -t UTF-8";
-  return {"sh", "-c", script, "sh", EntryOf(kShownEntry).name, f.catalogue, f.archive};
+  return {"sh", "-c", script, "sh", name, f.catalogue, f.archive};
 }
 
 Command ToolList(const Fixture& f) { return {kTool, "--catalogue", f.catalogue, "list"}; }
@@ -141,6 +155,32 @@ void ShowTool(benchmark::State& state) {
   Measure(state, ToolShow(f));
 }
 void ShowShell(benchmark::State& state) { Measure(state, ShellShow(FixtureArg(state))); }
+// The record near the end (the one above) found from the end by the peer; the record near the
+// start against both readings of the whole catalogue and the one that stops at it.
+void ShowEndTac(benchmark::State& state) {
+  const Fixture& f = FixtureArg(state);
+  const Command peer = ShellShow(f, EntryOf(kShownEntry).name, kTacGrep);
+  if (!SameOutput(ToolShow(f), peer)) return state.SkipWithError("show: outputs differ");
+  Measure(state, peer);
+}
+void ShowStartTool(benchmark::State& state) {
+  const Fixture& f = FixtureArg(state);
+  if (!SameOutput(ToolShow(f, kNearStartName), ShellShow(f, kNearStartName))) {
+    return state.SkipWithError("show: outputs differ");
+  }
+  Measure(state, ToolShow(f, kNearStartName));
+}
+void ShowStartShell(benchmark::State& state) {
+  Measure(state, ShellShow(FixtureArg(state), kNearStartName));
+}
+void ShowStartFirst(benchmark::State& state) {
+  const Fixture& f = FixtureArg(state);
+  const Command peer = ShellShow(f, kNearStartName, kGrepFirst);
+  if (!SameOutput(ToolShow(f, kNearStartName), peer)) {
+    return state.SkipWithError("show: outputs differ");
+  }
+  Measure(state, peer);
+}
 void ListTool(benchmark::State& state) {
   const Fixture& f = FixtureArg(state);
   if (!SameOutput(ToolList(f), SedList(f))) return state.SkipWithError("list: outputs differ");
@@ -171,6 +211,10 @@ void RecordCounts(benchmark::internal::Benchmark* b) {
 
 FENWOLD_TOOL_BENCH(ShowTool, "tool_show/tool");
 FENWOLD_TOOL_BENCH(ShowShell, "tool_show/shell");
+FENWOLD_TOOL_BENCH(ShowEndTac, "tool_show/tac");
+FENWOLD_TOOL_BENCH(ShowStartTool, "tool_show_start/tool");
+FENWOLD_TOOL_BENCH(ShowStartShell, "tool_show_start/shell");
+FENWOLD_TOOL_BENCH(ShowStartFirst, "tool_show_start/grep_m1");
 FENWOLD_TOOL_BENCH(ListTool, "tool_list/tool");
 FENWOLD_TOOL_BENCH(ListCut, "tool_list/cut");
 FENWOLD_TOOL_BENCH(ListSed, "tool_list/sed");

@@ -312,6 +312,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(lookup.error && lookup.error->description() == error.description(),
               "the scan fails as the lookup does", error.description());
     }
+    // Cut into parts read as if a record began at each, and joined, it is the same reading.
+    for (const std::size_t parts : {2, 3, 5, 8}) {
+      try {
+        const std::optional<std::int32_t> found =
+            fenwold::FindLastPositionInParts(bytes, name, kFileName, parts, false);
+        Require(!lookup.error, "the reading in parts fails where the lookup fails",
+                lookup.error ? lookup.error->description() : "");
+        Require(found == expected, "the reading in parts finds the lookup's last record",
+                name.value_or(""));
+      } catch (const Error& error) {
+        Require(lookup.error && lookup.error->number() == error.number() &&
+                    lookup.error->description() == error.description(),
+                "the reading in parts fails as the lookup does", error.description());
+      }
+    }
   }
 
   // The lookup compares the wanted name, converted back from the list's text, with record bytes.

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 
+#include "catalogue/index.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "support/fixtures.h"
@@ -677,6 +680,218 @@ TEST_F(Catalogue, LargeCatalogueIsReadWhole) {
   Write(bytes);
   EXPECT_EQ(FillFileList(path_).size(), 100000u);
   EXPECT_EQ(FindEntryPos(path_, "Entry99999"), 100000);
+}
+
+// What a lookup of one name gives: the last match's position, or the error it raised.
+struct Outcome {
+  std::optional<std::int32_t> found;
+  int error = 0;
+  std::string text;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  if (o.error != 0) return out << "error " << o.error << ": " << o.text;
+  return out << (o.found ? std::to_string(*o.found) : std::string("none"));
+}
+
+// The reading record by record, every position read, as the catalogue rules say.
+Outcome ReadRecordByRecord(std::string_view records, const std::optional<std::string>& wanted) {
+  Outcome outcome;
+  try {
+    CatalogueReader reader(records, "List.txt");
+    while (!reader.AtEnd()) {
+      const CatalogueFields record = reader.NextFields();
+      const std::int32_t position = ParsePosition(record.position, record.line, "List.txt");
+      if (wanted && record.name == *wanted) outcome.found = position;
+    }
+  } catch (const Error& e) {
+    return Outcome{std::nullopt, e.number(), e.description()};
+  }
+  return outcome;
+}
+
+Outcome ReadInParts(std::string_view records, const std::optional<std::string>& wanted,
+                    std::size_t parts, bool threads) {
+  try {
+    return Outcome{FindLastPositionInParts(records, wanted, "List.txt", parts, threads), 0, ""};
+  } catch (const Error& e) {
+    return Outcome{std::nullopt, e.number(), e.description()};
+  }
+}
+
+// Pieces of catalogues with everything that makes a record's start hard to see from anywhere but
+// the start: quoted names with commas and line breaks, blank lines, every line end, a record on
+// two lines, two records on one, bad positions, an unclosed quote, text after a closing quote, a
+// byte-order mark in the middle, a lone quote or comma.
+const char* const kAwkwardPieces[] = {
+    "a,1\r\n",
+    "b,22\n",
+    "a,333\r",
+    "\"q,\r\nx\",4\r\n",
+    "\"a\",5\n",
+    "  a , 6 \r\n",
+    "\r\n",
+    "\n\n",
+    "  \t\r\n",
+    "a\r\n7\r\n",
+    "c,8,d,9\r\n",
+    "c,8,d\r\n",
+    "x,y\r\n",
+    "a,99999999999\r\n",
+    "a,-2147483648\n",
+    "\"open",
+    "\"a\" z,1\r\n",
+    "\xEF\xBB\xBF",
+    "a,1",
+    "\"",
+    ",",
+    "\r",
+    "e,+5\r\n",
+    "\"m\nl\r\nn\",10\n",
+    "a,0012\r\n",
+    "a,\r\n",
+    "\xE9,3\r\n",
+    "\"\r\na,1\r\n\",2\r\n",
+    "12345678,123456789\r\n",
+};
+
+TEST(CatalogueParts, ReadingInPartsGivesTheForwardReadingsRecordOrErrorForAnyCatalogue) {
+  std::mt19937 random(20240611);
+  const std::optional<std::string> names[] = {
+      std::nullopt, "a", "b", "c", "d", "q,\r\nx", "m\nl\r\nn", "7", "\r\na,1\r\n", "absent"};
+  for (int round = 0; round < 1500; ++round) {
+    std::string records;
+    const int pieces = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < pieces; ++i) {
+      // Mostly good records, so that a reading often gets far before any error.
+      const std::size_t piece =
+          random() % 3 == 0 ? random() % std::size(kAwkwardPieces) : random() % 7;
+      records += kAwkwardPieces[piece];
+    }
+    for (const std::optional<std::string>& name : names) {
+      const Outcome expected = ReadRecordByRecord(records, name);
+      ASSERT_EQ(ReadInParts(records, name, 1, false), expected) << testing::PrintToString(records);
+      for (std::size_t parts = 2; parts <= 9; ++parts) {
+        ASSERT_EQ(ReadInParts(records, name, parts, round % 200 == 0), expected)
+            << parts << " parts of " << testing::PrintToString(records);
+      }
+    }
+  }
+}
+
+TEST(CatalogueParts, ReadingTheFuzzCorpusInPartsGivesTheForwardReadingsRecordOrError) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus/catalogue";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(corpus, ec)) GTEST_SKIP() << "no corpus at " << corpus;
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string records{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::optional<std::string>> names = {std::nullopt, "absent"};
+    try {
+      CatalogueReader reader(records, "List.txt");
+      while (!reader.AtEnd() && names.size() < 12) names.emplace_back(reader.Next().name);
+    } catch (const Error&) {
+      // the names before the malformed record will do
+    }
+    for (const std::optional<std::string>& name : names) {
+      const Outcome expected = ReadRecordByRecord(records, name);
+      for (std::size_t parts = 1; parts <= 12; ++parts) {
+        ASSERT_EQ(ReadInParts(records, name, parts, parts % 2 == 0), expected)
+            << parts << " parts of " << entry.path();
+      }
+    }
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
+}
+
+// A catalogue large enough to be read in parts on threads: its record found near either end, and
+// each kind of fault, at the start, about where the parts meet or near the end, raised as the
+// reading from the start raises it.
+TEST_F(Catalogue, ALargeCatalogueIsReadInPartsAsFromTheStart) {
+  std::string body;
+  for (int i = 0; body.size() < (std::size_t{9} << 19); ++i) {
+    body += i % 3 == 0
+                ? "\"Player, " + std::to_string(i) + "\r\nkeys\"," + std::to_string(i) + "\r\n"
+                : "Settings " + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  }
+  const char* const faults[] = {"",          "bad,x\r\n",     "\"open,1\r\n",
+                                "c,8,d\r\n", "\"a\" z,1\r\n", "name\r\n\r\n5\r\n"};
+  const double places[] = {0.0, 0.5, 1.0};
+  for (const char* fault : faults) {
+    for (const double place : places) {
+      std::size_t at = static_cast<std::size_t>(static_cast<double>(body.size()) * place);
+      at = at == 0 ? 0 : body.find("\r\nSettings", std::min(at, body.size() - 1));
+      at = at == std::string::npos ? body.size() : at + 2;
+      const std::string records = "target,1\r\n" + body.substr(0, at) + fault + body.substr(at) +
+                                  (place == 1.0 ? "target,2\r\n" : "");
+      for (const std::optional<std::string>& name :
+           {std::optional<std::string>("target"), std::optional<std::string>("Settings 7")}) {
+        const Outcome expected = ReadRecordByRecord(records, name);
+        ASSERT_EQ(ReadInParts(records, name, 8, true), expected) << fault << " at " << place;
+        try {
+          ASSERT_EQ((Outcome{FindLastPosition(records, name, "List.txt"), 0, ""}), expected);
+        } catch (const Error& e) {
+          ASSERT_EQ((Outcome{std::nullopt, e.number(), e.description()}), expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(CatalogueParts, ANameIsToldFromNamesOfItsLengthThatDifferInAnyOneByte) {
+  for (std::size_t length = 1; length <= 12; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i);
+    // Every name of this length one byte away from it, twice over so the runs of plain records
+    // span several blocks, then the name itself, then the near names once more.
+    std::string records;
+    int position = 1;
+    std::map<std::string, int> last;
+    const auto add = [&](const std::string& n) {
+      records += n + "," + std::to_string(position) + "\r\n";
+      last[n] = position++;
+    };
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < length; ++i) {
+        std::string near = name;
+        near[i] = 'Z';
+        add(near);
+      }
+      if (round == 1) add(name);
+    }
+    for (const auto& [n, expected] : last) {
+      EXPECT_EQ(FindLastPosition(records, n, "List.txt"), expected) << n;
+      EXPECT_EQ(FindLastPositionInParts(records, n, "List.txt", 3, false), expected) << n;
+    }
+    EXPECT_EQ(FindLastPosition(records, name + "Z", "List.txt"), std::nullopt);
+    EXPECT_EQ(FindLastPosition(records, name.substr(1), "List.txt"), std::nullopt);
+  }
+}
+
+TEST(CatalogueIndex, TheFoldedProductIsThe128BitProductsHalvesFolded) {
+  const struct {
+    std::uint64_t a, b, folded;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 1, 1},
+      {~std::uint64_t{0}, ~std::uint64_t{0}, 0xFFFFFFFFFFFFFFFEu ^ 1u},  // (2^64-1)^2
+      {std::uint64_t{1} << 63, 2, 1},                                    // exactly 2^64
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE00000001u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldedProduct(c.a, c.b), c.folded) << c.a << " " << c.b;
+#if defined(__SIZEOF_INT128__)
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t a = random(), b = random();
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    ASSERT_EQ(FoldedProduct(a, b),
+              static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64));
+  }
+#endif
 }
 
 }  // namespace
