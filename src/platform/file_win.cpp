@@ -125,7 +125,8 @@ void RenameFile(const std::string& from, const std::string& to) {
 void RemoveFile(const std::string& path) noexcept {
   try {
     ::DeleteFileW(Win32Path(path).c_str());
-  } catch (...) {
+  } catch (const Error&) {
+    // A name that has no UTF-16 form names no file to remove.
   }
 }
 

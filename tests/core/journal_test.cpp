@@ -577,6 +577,33 @@ TEST_F(Journal, HistoryIsBoundedByCountAndSize) {
   EXPECT_EQ(ReadHistory(gob_, journal_).back().id, 120u);  // ids go on across trimming
 }
 
+// A second name for a journal file is refused everywhere (on Windows too, where anyone may make
+// one of a file they can read): a write through it would change the file it also names.
+TEST_F(Journal, AHardLinkAtTheJournalsNameIsRefused) {
+  {
+    ArchiveWriter writer(gob_, Options());
+    writer.Write({{kRegionC, "first"}});
+    writer.Close();
+  }
+  const std::string victim = dir_.File("victim.txt");
+  test::WriteAll(victim, "the victim's own bytes");
+  std::filesystem::remove(PathFromUtf8(JournalPath()));
+  std::filesystem::create_hard_link(PathFromUtf8(victim), PathFromUtf8(JournalPath()));
+  const std::string before = test::Digest(gob_);
+  try {
+    ArchiveWriter writer(gob_, Options());
+    writer.Write({{kRegionC, "second"}});
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), kErrUnsafeState) << e.description();
+    EXPECT_NE(e.description().find("has 2 names (a hard link)"), std::string::npos)
+        << e.description();
+  }
+  EXPECT_EQ(test::Digest(gob_), before);
+  EXPECT_EQ(test::ReadAll(victim), "the victim's own bytes");
+  std::filesystem::remove(PathFromUtf8(JournalPath()));
+}
+
 #ifndef _WIN32
 // The journal's folder and files are the user's own: a link planted at any of their names, or a
 // folder that is not the user's, is refused and nothing is written through it.
