@@ -17,6 +17,8 @@
 
 namespace fenwold {
 
+class CatalogueReadAhead;
+
 inline constexpr const char* kCatalogueName = "List.txt";
 
 // The catalogue path beside the program: the folder, a separator and "List.txt".
@@ -213,6 +215,9 @@ class CatalogueLookup {
   // The start-up reading: the names for the list. Raises the reader's errors (not those of
   // positions, which the list does not look at, unless one comes before an unreadable record).
   CatalogueNames Load(const std::string& catalogue_path);
+  // The same, taking the reading made ahead when it is of this path and succeeded, as if this
+  // Load had run when that reading did (read_ahead.h).
+  CatalogueNames Load(const std::string& catalogue_path, CatalogueReadAhead& ahead);
   // `stamp`, when given, is the file's stamp taken just before by the caller (who looked for the
   // file anyway), so that the lookup need not take it again.
   std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name,
