@@ -8,12 +8,12 @@
 namespace fenwold {
 
 int RunEditor(SettingsStore& settings, const std::string& program_folder,
-              QtCommonDialogBackend& dialogs) {
+              QtCommonDialogBackend& dialogs, CatalogueReadAhead* ahead) {
   Form1 form(settings, program_folder, dialogs);
   QApplication::setWindowIcon(form.windowIcon());
   dialogs.SetParent(&form);
-  const int status = [&form] {
-    if (form.Load() != Editor::LoadResult::Ok) return 1;
+  const int status = [&form, ahead] {
+    if (form.Load(ahead) != Editor::LoadResult::Ok) return 1;
     form.show();
     return QApplication::exec();
   }();
