@@ -3,15 +3,17 @@
 // in the next).
 //
 // - start-up: fenwold-config-editor from exec to its first paint, under an Xvfb server of its
-//   own, against fenwold-bare-window (bare_window_main.cpp), at 1k, 100k and 1M records. The
-//   first paint is the first drawing that the X server reports (its DAMAGE extension) inside the
-//   program's mapped window; the program is then stopped, its peak resident set size (VmHWM) is
-//   read as the peak memory at first paint, and it is killed. Neither program carries a hook for
-//   this: the editor is the one that is shipped.
+//   own, against fenwold-bare-window --read-ahead (bare_window_main.cpp), which reads its names
+//   while Qt starts as the editor reads its catalogue, at 1k, 100k and 1M records; at 1M also
+//   against the same floor reading them once Qt has started, for context. The first paint is the
+//   first drawing that the X server reports (its DAMAGE extension) inside the program's mapped
+//   window; the program is then stopped, its peak resident set size (VmHWM) is read as the peak
+//   memory at first paint, and it is killed. Neither program carries a hook for this: the editor is
+//   the one that is shipped.
 // - show of the 1 KB entry at 1M records, named by the catalogue's first record and by one of its
 //   last, against `grep | tail -n 1` and `tac | grep -m1` pipelines that give the same bytes;
-//   list against the fastest pipeline found that gives the same bytes, and `cut` (which does
-//   less); export against `cat` + `sync` of the same patch.
+//   list against the fastest pipeline found that gives the same bytes (mawk), and `cut` (which
+//   does less); export against `cat` + `sync` of the same patch.
 // - a journaled write of the 1 KB entry and an import, against fenwold_least_journal (the least a
 //   write-ahead journal does), each side on its own copy of the archive, the same bytes written
 //   by both in each repetition; the copies are compared byte for byte before and after the
@@ -47,10 +49,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_fixture.h"
