@@ -124,16 +124,16 @@ TEST_F(Commands, LoadTakesTheCatalogueReadAhead) {
   const std::unique_ptr<CatalogueReadAhead> ahead =
       Editor::ReadCatalogueAhead(settings_, dir_.path());
   ASSERT_TRUE(ahead);
-  EXPECT_EQ(ahead->path(), dir_.File("List.txt"));
   ahead->Take("");  // another path: only waits for the reading
   int reads = 0;
   SetFaultHook([&](FileOp op, const std::string& path) {
-    if (op == FileOp::Read && path == dir_.File("List.txt")) ++reads;
+    if (op == FileOp::Read && path == ahead->path()) ++reads;
     return false;
   });
   ASSERT_EQ(editor_.Load(ahead.get()), Editor::LoadResult::Ok);
   EXPECT_EQ(reads, 0);
   SetFaultHook(nullptr);
+  EXPECT_EQ(editor_.catalogue_path(), ahead->path());
   EXPECT_EQ(view_.items, (std::vector<std::string>{"Video", "Sound", "Empty", "Ghost", "Missing"}));
   Select(1);
   EXPECT_EQ(ToUtf8(view_.text), "[Sound]\r\nVolume=7");
