@@ -9,13 +9,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 
-#include "bench_fixture.h"
 #include "catalogue/catalogue.h"
 #include "platform/file.h"
 #include "qt_window/catalogue_list_model.h"
-#include "qt_window/form1.h"
 
 // The editor's pictures, from the window library's resources.
 static void InitPictures() { Q_INIT_RESOURCE(form1); }
@@ -26,7 +23,17 @@ namespace fenwold::bench {
 // text box's scroll bars, the buttons' captions and pictures, the font of the "..." button. What
 // the designed start shows is shown too: the archive path, the text selected in the box that has
 // the focus, Save disabled.
-BareWindow::BareWindow(const CatalogueNames& names, const QString& text, const QString& gob_path) {
+BareWindow::BareWindow(const CatalogueNames& names, const QString& text, const QString& gob_path)
+    : BareWindow(text, gob_path) {
+  AddNames(names);
+}
+
+void BareWindow::AddNames(const CatalogueNames& names) {
+  model_->Append(names);
+  list_->setCurrentIndex(-1);
+}
+
+BareWindow::BareWindow(const QString& text, const QString& gob_path) {
   InitPictures();
   resize(532, 422);
   setWindowIcon(QIcon(QStringLiteral(":/form1/ball.xpm")));
@@ -46,11 +53,9 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text, const Q
   (new QLabel(QStringLiteral("List :"), this))->setGeometry(8, 16, 25, 17);
   list_ = new QComboBox(this);
   list_->setGeometry(40, 16, 233, 21);
-  auto* model = new CatalogueListModel(list_);
-  list_->setModel(model);
+  model_ = new CatalogueListModel(list_);
+  list_->setModel(model_);
   if (auto* rows = qobject_cast<QListView*>(list_->view())) rows->setUniformItemSizes(true);
-  model->Append(names);
-  list_->setCurrentIndex(-1);
 
   const int button_left[] = {280, 328, 368, 424, 472};
   const char* const captions[] = {"&Save", "&Copy", "&Paste", "&Import Patch", "&Export Patch"};
@@ -82,49 +87,6 @@ BareWindow::BareWindow(const CatalogueNames& names, const QString& text, const Q
   (new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), frame))->setGeometry(16, 8, 153, 17);
   status_ = new QLabel(QStringLiteral("Label2"), frame);
   status_->setGeometry(184, 8, 129, 17);
-}
-
-LoadedEditor::LoadedEditor(const std::string& program_folder, const std::string& archive)
-    : settings_(archive), form_(settings_, program_folder, dialogs_) {
-  loaded_ = form_.Load() == Editor::LoadResult::Ok;
-  if (loaded_) ShowAndLayOut(form_);
-}
-
-void LoadedEditor::SelectLastEntry() {
-  SelectRow(form_.findChild<QComboBox*>(QStringLiteral("cboFileList"))->count() - 1);
-}
-
-void LoadedEditor::SelectRow(int row) {
-  auto* list = form_.findChild<QComboBox*>(QStringLiteral("cboFileList"));
-  list->setCurrentIndex(row);
-  emit list->activated(row);
-  QCoreApplication::processEvents();
-}
-
-std::unique_ptr<QPlainTextEdit> PlainBoxLikeTheEditors(const std::string& program_folder,
-                                                       const std::string& archive) {
-  LoadedEditor editor(program_folder, archive);  // placed as the window's Resize does
-  const auto* model = editor.form().findChild<QWidget*>(QStringLiteral("txtFile"));
-  auto box = std::make_unique<QPlainTextEdit>();
-  box->setFont(model->font());
-  box->resize(model->size());
-  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  editor.form().hide();
-  ShowAndLayOut(*box);
-  return box;
-}
-
-QString PlainBoxText(std::string_view entry) {
-  QString text = QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size()));
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return text;
-}
-
-void ShowAndLayOut(QWidget& window) {
-  window.show();
-  (void)QTest::qWaitForWindowExposed(&window);
-  QCoreApplication::processEvents();
 }
 
 CatalogueNames ReadNamesForTheList(const std::string& catalogue_path) {

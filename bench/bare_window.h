@@ -1,21 +1,23 @@
 // The toolkit's floor for the editor window: a plain QWidget with as many child widgets of the
 // same kinds as Form1 (a text box, a list, a line edit, four labels, seven push buttons and a
-// frame) at about the same places and with the same looks, with no behaviour behind them.
+// frame) at about the same places and with the same looks, with no behaviour behind them. It
+// needs Qt's widgets and the window library's list model and pictures alone, so that the floor
+// program (bare_window_main.cpp) loads no library the editor does not.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <QWidget>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "bench_fixture.h"
-#include "qt_window/form1.h"
+#include "catalogue/catalogue.h"
 
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+
+namespace fenwold {
+class CatalogueListModel;
+}
 
 namespace fenwold::bench {
 
@@ -24,6 +26,10 @@ class BareWindow : public QWidget {
   // The list shows `names` through the editor's own list model; the text box holds `text`, the
   // locked line the archive path.
   BareWindow(const CatalogueNames& names, const QString& text, const QString& gob_path = {});
+  // The same with the list empty, for the names to be added later, as the editor's Load adds
+  // them to its window.
+  BareWindow(const QString& text, const QString& gob_path);
+  void AddNames(const CatalogueNames& names);
 
   QPlainTextEdit* text_box() const { return text_box_; }
   QComboBox* list() const { return list_; }
@@ -32,38 +38,9 @@ class BareWindow : public QWidget {
  private:
   QPlainTextEdit* text_box_ = nullptr;
   QComboBox* list_ = nullptr;
+  CatalogueListModel* model_ = nullptr;
   QLabel* status_ = nullptr;
 };
-
-// The editor window on a program folder and archive, loaded and shown.
-class LoadedEditor {
- public:
-  LoadedEditor(const std::string& program_folder, const std::string& archive);
-  bool loaded() const { return loaded_; }
-  Form1& form() { return form_; }
-  // Selects the catalogue's last entry (or a given row) as the user would and lets the window
-  // lay it out and paint it.
-  void SelectLastEntry();
-  void SelectRow(int row);
-
- private:
-  test::MemorySettings settings_;
-  test::ScriptedDialogs dialogs_;
-  Form1 form_;
-  bool loaded_ = false;
-};
-
-// A plain QPlainTextEdit with the size, font and scroll bars of the editor's text box, as the
-// editor window places it at its opening size; shown and laid out.
-std::unique_ptr<QPlainTextEdit> PlainBoxLikeTheEditors(const std::string& program_folder,
-                                                       const std::string& archive);
-
-// The entry bytes as a plain text box takes them: CRLF as its line break.
-QString PlainBoxText(std::string_view entry);
-
-// Shows a window and processes events until it is exposed and every pending layout, resize and
-// paint has been handled.
-void ShowAndLayOut(QWidget& window);
 
 // What a program showing the list must do with List.txt: read it and find each record's name,
 // with the catalogue reader (the fastest this project knows), nothing else.

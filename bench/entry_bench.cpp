@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "bare_window.h"
 #include "bench_fixture.h"
 #include "commands/editor.h"
 #include "qt_window/form1.h"
 #include "text/codepage.h"
+#include "window_support.h"
 
 namespace fenwold::bench {
 namespace {

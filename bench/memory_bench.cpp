@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "bare_window.h"
 #include "bench_fixture.h"
 #include "qt_window/form1.h"
 #include "support/qt_private_env.h"
 #include "text/codepage.h"
+#include "window_support.h"
 
 extern char** environ;
 

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <memory>
 
-#include "bare_window.h"
 #include "bench_fixture.h"
 #include "commands/editor.h"
 #include "qt_window/entry_text_edit.h"
 #include "qt_window/form1.h"
 #include "text/codepage.h"
+#include "window_support.h"
 
 namespace fenwold::bench {
 namespace {

@@ -10,11 +10,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "bare_window.h"
 #include "bench_fixture.h"
 #include "qt_window/entry_text_edit.h"
 #include "qt_window/form1.h"
 #include "qt_window/message_box.h"
+#include "window_support.h"
 
 namespace fenwold::bench {
 namespace {

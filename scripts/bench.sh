@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (the bench preset: Release, FENWOLD_BUILD_BENCH=ON) and runs them all, then
-# prints the table of targets and the scaling tables, each pair measured side by side in the same
-# run:
+# prints the tables of targets, in process and as whole processes, and the scaling tables, each
+# pair measured side by side in the same run:
 #   bench.sh [BUILD_DIR]
 #   BUILD_DIR  defaults to build-bench/ (or $FENWOLD_BENCH_BUILD)
-#   FENWOLD_BENCH_REPETITIONS  repetitions of each timing (default 9), run in random interleaving
-#                              so that the two sides of a pair alternate; the median is reported
-# The window benchmarks run on Qt's offscreen platform with private settings folders. The runs
-# are niced; keep the machine otherwise quiet.
+#   FENWOLD_BENCH_REPETITIONS  repetitions of each in-process timing (default 9), run in random
+#                              interleaving so that the two sides of a pair alternate; the median
+#                              is reported
+#   FENWOLD_PROCESS_REPETITIONS  repetitions of each whole-process pair (default 21), the two
+#                              sides alternated within each
+#   FENWOLD_BENCH_CORES        the processors the whole processes are pinned to (default 2-5)
+#   FENWOLD_BENCH_SERVER_CORE  the processor of their X server and driver (default 1)
+# The in-process window benchmarks run on Qt's offscreen platform, the whole-process start-up
+# under an Xvfb server of its own; all with private settings folders. The runs are niced; keep
+# the machine otherwise quiet.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${FENWOLD_BENCH_BUILD:-$root/build-bench}}"
 repetitions="${FENWOLD_BENCH_REPETITIONS:-9}"
+process_repetitions="${FENWOLD_PROCESS_REPETITIONS:-21}"
+cores="${FENWOLD_BENCH_CORES:-2-5}"
+server_core="${FENWOLD_BENCH_SERVER_CORE:-1}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   if [ "$build" = "$root/build-bench" ]; then
@@ -22,7 +31,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
       -DFENWOLD_BUILD_BENCH=ON -DFENWOLD_BUILD_TESTS=OFF >&2
   fi
 fi
-cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench fenwold_journal_bench >&2
+cmake --build "$build" -j "$(nproc)" --target fenwold_gui_bench fenwold_memory_bench fenwold_tool_bench fenwold_journal_bench fenwold_process_bench >&2
 
 results="$build/bench-results"
 mkdir -p "$results"
@@ -44,6 +53,11 @@ run fenwold_gui_bench "${timing[@]}"
 run fenwold_tool_bench "${timing[@]}"
 run fenwold_journal_bench "${timing[@]}"
 run fenwold_memory_bench
+# Whole processes: the programs pinned to their processors, not niced (their X server and the
+# driver run on another processor).
+echo "== fenwold_process_bench" >&2
+"$build/bin/fenwold_process_bench" --repetitions "$process_repetitions" --cores "$cores" \
+  --server-core "$server_core" --json "$results/whole_process.json" >&2
 
 echo
 echo "$(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -57,6 +71,8 @@ results = pathlib.Path(sys.argv[1])
 # once (no repetitions) give their single figure.
 samples = {}
 for path in sorted(results.glob("*.json")):
+    if path.name == "whole_process.json":
+        continue
     for b in json.loads(path.read_text())["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
@@ -118,6 +134,8 @@ rows = [
     ("typing 1000 keys into 1 MB", "typing/editor", "typing/floor", time_ms, "ms", None),
 ]
 
+print("In process (medians of the interleaved repetitions):")
+print()
 print("| Measurement | Ours | Floor | Ratio | Target | Met? |")
 print("|---|---:|---:|---:|---:|---|")
 for label, ours, floor, value, unit, target in rows:
@@ -132,6 +150,53 @@ for label, ours, floor, value, unit, target in rows:
         goal = f"≤ {target:g}×"
         met = "yes" if ratio <= target else "**no**"
     print(f"| {label} | {show(a, unit)} | {show(b, unit)} | {ratio:.2f}× | {goal} | {met} |")
+
+# Whole processes: each side's median with the 10th to 90th percentile of its single runs as its
+# spread, the ratio of the medians and the median of the repetitions' own ratios. A start-up
+# meets its target only with a spread no wider than its floor's.
+whole = json.loads((results / "whole_process.json").read_text())
+print()
+print(f"Whole processes ({whole['repetitions']} repetitions, the sides alternated within each; "
+      f"timed on processors {whole['timed_cpus']}, the X server on {whole['server_cpus']}; "
+      f"load before {whole['load_before'].split()[0]}, after {whole['load_after'].split()[0]}):")
+print()
+
+def quantile(values, q):
+    values = sorted(values)
+    at = q * (len(values) - 1)
+    below = int(at)
+    above = min(below + 1, len(values) - 1)
+    return values[below] + (values[above] - values[below]) * (at - below)
+
+def spread(values, unit):
+    return f"{show(quantile(values, 0.5), unit)} ({show(quantile(values, 0.1), unit)}–{show(quantile(values, 0.9), unit)})"
+
+print("| Measurement | Ours: median (p10–p90) | Floor or peer: median (p10–p90) | Ratio | Paired | Target | Met? |")
+print("|---|---:|---:|---:|---:|---:|---|")
+for case in whole["cases"]:
+    ours, peer = case["ours_ms"], case["peer_ms"]
+    ratio = quantile(ours, 0.5) / quantile(peer, 0.5)
+    paired = quantile([a / b for a, b in zip(ours, peer)], 0.5)
+    label_text = f"{case['label']}: {case['ours']} vs {case['peer']}".replace("|", "\\|")
+    if case["target"]:
+        goal = f"≤ {case['target']:g}×"
+        met = ratio <= case["target"]
+        if case["name"].startswith("startup/"):
+            goal += ", spread ≤ floor's"
+            width = lambda v: quantile(v, 0.9) - quantile(v, 0.1)
+            met = met and width(ours) <= width(peer)
+        met = "yes" if met else "**no**"
+    else:
+        goal, met = "—", "(context)"
+    print(f"| {label_text} | {spread(ours, 'ms')} | {spread(peer, 'ms')} | {ratio:.2f}× | {paired:.2f}× | {goal} | {met} |")
+    if "ours_peak_kib" in case and case["target"]:
+        mine = [k / 1024 for k in case["ours_peak_kib"]]
+        floor = [k / 1024 for k in case["peer_peak_kib"]]
+        ratio = quantile(mine, 0.5) / quantile(floor, 0.5)
+        n = int(case["name"].split("/")[-1])
+        records = f"{n // 1000000}M" if n >= 1000000 else f"{n // 1000}k"
+        met = "yes" if ratio <= 1.1 else "**no**"
+        print(f"| peak memory (VmHWM) at first paint, {records} records: {case['ours']} vs {case['peer']} | {spread(mine, 'MiB')} | {spread(floor, 'MiB')} | {ratio:.2f}× | — | ≤ 1.1× | {met} |")
 
 def label(records):
     return f"{records // 1000000}M" if records >= 1000000 else f"{records // 1000}k"

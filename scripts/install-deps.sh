@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth libxcb-damage0-dev
   lintian  # checks the .deb (scripts/check-install.sh)
   g++-mingw-w64-x86-64-posix googletest wine64
 )

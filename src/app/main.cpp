@@ -15,10 +15,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/editor_help.h"
 #include "app/run_editor.h"
+#include "catalogue/read_ahead.h"
+#include "commands/editor.h"
 #include "platform/settings_store.h"
 #include "qt_window/form1.h"
 #include "qt_window/message_box.h"
@@ -87,10 +91,14 @@ int main(int argc, char* argv[]) {
     std::fputs(kNoDisplayText, stderr);
     return 1;
   }
+  fenwold::UserSettingsStore settings;
+  const std::string program_folder = fenwold::ProgramFolder();
+  // The catalogue is read while Qt starts: a large one takes about as long.
+  const std::unique_ptr<fenwold::CatalogueReadAhead> ahead =
+      fenwold::Editor::ReadCatalogueAhead(settings, program_folder);
   // Qt's start-up prepares everything the controls need.
   QApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("FENWOLD_SMOKE_TEST")) RunUnattended();
-  fenwold::UserSettingsStore settings;
   fenwold::QtCommonDialogBackend dialogs;
-  return fenwold::RunEditor(settings, fenwold::ProgramFolder(), dialogs, stderr);
+  return fenwold::RunEditor(settings, program_folder, dialogs, stderr, ahead.get());
 }

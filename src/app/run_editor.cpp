@@ -9,7 +9,8 @@
 namespace fenwold {
 
 int RunEditor(SettingsStore& settings, const std::string& program_folder,
-              QtCommonDialogBackend& dialogs, std::FILE* console) {
+              QtCommonDialogBackend& dialogs, std::FILE* console,
+              CatalogueReadAhead* ahead) {
   Form1 form(settings, program_folder, dialogs);
   form.editor().ReportCatalogueSearchTo([&form, console](const std::vector<std::string>& places) {
     const std::string report = NoCatalogueReport(places, form.editor().gob_path());
@@ -18,8 +19,8 @@ int RunEditor(SettingsStore& settings, const std::string& program_folder,
   });
   QApplication::setWindowIcon(form.windowIcon());
   dialogs.SetParent(&form);
-  const int status = [&form] {
-    if (form.Load() != Editor::LoadResult::Ok) return 1;
+  const int status = [&form, ahead] {
+    if (form.Load(ahead) != Editor::LoadResult::Ok) return 1;
     form.show();
     return QApplication::exec();
   }();

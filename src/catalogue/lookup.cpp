@@ -1,3 +1,4 @@
+#include "catalogue/read_ahead.h"
 #include "catalogue/lookup.h"
 
 #include <algorithm>
@@ -119,6 +120,20 @@ CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path) {
   const std::int64_t before = clock_();
   File file(catalogue_path, File::Mode::Read);
   ReadFrom(file, file.Stamp(), catalogue_path, before);
+  return CatalogueNames(data_);
+}
+
+CatalogueNames CatalogueLookup::Load(const std::string& catalogue_path, CatalogueReadAhead& ahead) {
+  std::optional<CatalogueReadAhead::Reading> read = ahead.Take(catalogue_path);
+  if (!read) return Load(catalogue_path);
+  AwaitIndex();
+  index_.Clear();
+  index_failed_ = false;
+  position_error_.reset();
+  data_ = std::move(read->data);
+  path_ = catalogue_path;
+  stamp_ = read->stamp;
+  read_at_ns_ = read->before;
   return CatalogueNames(data_);
 }
 

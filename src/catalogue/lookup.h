@@ -17,6 +17,9 @@
 
 namespace fenwold {
 
+class CatalogueReadAhead;
+
+
 // The editor's catalogue: read whole once at start-up, where the names for the list come from,
 // then looked up on every selection with the results and errors of FindEntryPos on the file as it
 // is then. A lookup takes the file's stamp (its identity, size and times) and reads the file again
@@ -42,6 +45,9 @@ class CatalogueLookup {
   // The start-up reading: the names for the list. Raises the reader's errors (not those of
   // positions, which the list does not look at, unless one comes before an unreadable record).
   CatalogueNames Load(const std::string& catalogue_path);
+  // The same, taking the reading made ahead when it is of this path and succeeded, as if this
+  // Load had run when that reading did (read_ahead.h).
+  CatalogueNames Load(const std::string& catalogue_path, CatalogueReadAhead& ahead);
   // `stamp`, when given, is the file's stamp taken just before by the caller (who looked for the
   // file anyway), so that the lookup need not take it again.
   std::optional<std::int32_t> Find(const std::string& catalogue_path, const std::string& name,

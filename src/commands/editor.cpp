@@ -78,7 +78,15 @@ const std::vector<std::string>& Editor::CataloguePaths() {
   return catalogue_paths_;
 }
 
-Editor::LoadResult Editor::Load() {
+std::unique_ptr<CatalogueReadAhead> Editor::ReadCatalogueAhead(SettingsStore& settings,
+                                                               const std::string& program_folder) {
+  const std::optional<std::string> catalogue = FindCatalogue(CatalogueSearchPaths(
+      program_folder, settings.Read(kSettingsApp, kSettingsSection, kSettingsKey)));
+  if (!catalogue) return nullptr;
+  return std::make_unique<CatalogueReadAhead>(*catalogue);
+}
+
+Editor::LoadResult Editor::Load(CatalogueReadAhead* ahead) {
   gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);
   status_.SetGOBText(gob_path_);
   const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
@@ -89,7 +97,7 @@ Editor::LoadResult Editor::Load() {
   }
   try {
     // One reading gives the list its names and the selections their index.
-    list_.AddListItems(catalogue_.Load(*catalogue));
+    list_.AddListItems(ahead ? catalogue_.Load(*catalogue, *ahead) : catalogue_.Load(*catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
     messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),

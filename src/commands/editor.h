@@ -13,6 +13,7 @@
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/read_ahead.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"
 
@@ -32,7 +33,13 @@ class Editor {
 
   enum class LoadResult { Ok, NoCatalogue, BadCatalogue };
   // The Load of the window. Anything but Ok has shown its message; the program then ends.
-  LoadResult Load();
+  // `ahead`, when given, may hold the catalogue's reading made ahead (ReadCatalogueAhead).
+  LoadResult Load(CatalogueReadAhead* ahead = nullptr);
+  // Starts reading the catalogue that Load will read, on a thread of its own, for a front end
+  // with other work to do before its window's Load (the Qt window: the toolkit's start-up); none
+  // when no catalogue is to be found, which Load then reports.
+  static std::unique_ptr<CatalogueReadAhead> ReadCatalogueAhead(SettingsStore& settings,
+                                                                const std::string& program_folder);
   // When the Load finds no "List.txt", it hands `report` the places it looked in, in that order,
   // before its message, which names none: for a front end that can write them where a user who
   // started the program from a terminal sees them.

@@ -167,9 +167,9 @@ struct OrdinaryOpening {
   std::unique_ptr<File> Take();
 };
 
-// Memory for large reads and the tables made from them. Where the system has them, a large block
-// is backed by huge pages, so that filling it costs a few page faults rather than thousands.
-// Raises std::bad_alloc when there is none; freed with FreeLarge.
+// Memory for large reads and the tables made from them, not cleared. On POSIX systems a large
+// block is a mapping of its own, given back to the system as soon as it is freed. Raises
+// std::bad_alloc when there is none; freed with FreeLarge.
 void* AllocateLarge(std::size_t bytes);
 void FreeLarge(void* block) noexcept;
 

@@ -64,30 +64,24 @@ LargeHeader* HeaderOf(void* block) {
 }  // namespace
 
 void* AllocateLarge(std::size_t bytes) {
-  // Below half a huge page, ordinary memory does as well.
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes < kHugePage / 2) {
+  // Below a megabyte, ordinary memory does as well.
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  if (bytes < kLarge) {
     void* const raw = std::malloc(kHeaderRoom + bytes);
     if (raw == nullptr) throw std::bad_alloc();
     void* const block = static_cast<char*>(raw) + kHeaderRoom;
     *HeaderOf(block) = {nullptr, 0};
     return block;
   }
-  // A mapping of its own, aligned to a huge page, with room before it for the header. The
-  // huge-page hint then covers this block alone, the whole block as made (its last huge page
-  // included), and never memory that malloc hands out later for something else; and freeing it
-  // gives it back to the system at once.
-  const std::size_t made = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  const std::size_t length = made + kHugePage;
+  // A mapping of its own, with room before the block for the header, given back to the system
+  // as soon as it is freed. It is not hinted for huge pages: the pages of a large reading then
+  // cost a fault each, but never a wait for the system to find or assemble a huge page, which
+  // made a 36 MB catalogue's reading take from 2 ms to 200 ms and more on a busy machine.
+  const std::size_t length = kHeaderRoom + bytes;
   void* const mapping =
       ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-  auto* const block = reinterpret_cast<char*>((start + kHeaderRoom + kHugePage - 1) &
-                                              ~std::uintptr_t{kHugePage - 1});
-#ifdef MADV_HUGEPAGE
-  ::madvise(block, made, MADV_HUGEPAGE);  // a hint; failure is harmless
-#endif
+  void* const block = static_cast<char*>(mapping) + kHeaderRoom;
   *HeaderOf(block) = {mapping, length};
   return block;
 }

@@ -236,7 +236,7 @@ void Form1::Connect() {
   connect(cmdAbout_, &QPushButton::clicked, this, &Form1::OnAboutClick);
 }
 
-Editor::LoadResult Form1::Load() { return editor_.Load(); }
+Editor::LoadResult Form1::Load(CatalogueReadAhead* ahead) { return editor_.Load(ahead); }
 
 void Form1::Place(QWidget* control, const TwipRect& twips) {
   twips_[control] = twips;

@@ -41,8 +41,9 @@ class Form1 : public QWidget, public EditorView {
   ~Form1() override;
 
   // The Load of the window, run before it is first shown. Anything but Ok has shown its message,
-  // and the program ends.
-  Editor::LoadResult Load();
+  // and the program ends. `ahead`: the catalogue's reading made ahead, if any
+  // (Editor::ReadCatalogueAhead).
+  Editor::LoadResult Load(CatalogueReadAhead* ahead = nullptr);
 
   // The place and size of one of the window's controls in twips, as last placed: the designed
   // values until the Resize places txtFile, Frame1 and cmdAbout.

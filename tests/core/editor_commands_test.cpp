@@ -149,6 +149,31 @@ TEST_F(Commands, WithoutACatalogueTheLoadTellsWhereItLookedBeforeItsMessage) {
   view_.editor = &editor_;
 }
 
+// The catalogue read ahead while a front end starts is the one the Load would read: the Load
+// takes it and fills the list as it would have, reading the file no more. Without a catalogue
+// there is nothing to read ahead, and the Load reports it as ever.
+TEST_F(Commands, LoadTakesTheCatalogueReadAhead) {
+  const std::unique_ptr<CatalogueReadAhead> ahead =
+      Editor::ReadCatalogueAhead(settings_, dir_.path());
+  ASSERT_TRUE(ahead);
+  ahead->Take("");  // another path: only waits for the reading
+  int reads = 0;
+  SetFaultHook([&](FileOp op, const std::string& path) {
+    if (op == FileOp::Read && path == ahead->path()) ++reads;
+    return false;
+  });
+  ASSERT_EQ(editor_.Load(ahead.get()), Editor::LoadResult::Ok);
+  EXPECT_EQ(reads, 0);
+  SetFaultHook(nullptr);
+  EXPECT_EQ(editor_.catalogue_path(), ahead->path());
+  EXPECT_EQ(view_.items, (std::vector<std::string>{"Video", "Sound", "Empty", "Ghost", "Missing"}));
+  Select(1);
+  EXPECT_EQ(ToUtf8(view_.text), "[Sound]\r\nVolume=7");
+
+  RemoveFile(dir_.File("List.txt"));
+  EXPECT_FALSE(Editor::ReadCatalogueAhead(settings_, dir_.path()));
+}
+
 // A program installed where the user cannot write: the catalogue comes from the user's
 // configuration folder, else from beside the archive, for the Load and every selection alike.
 TEST_F(Commands, TheCatalogueIsFoundInTheUserConfigFolderThenBesideTheArchive) {
