@@ -99,16 +99,39 @@ struct Run {
   std::size_t length;
 };
 
+// The XOR of eight bytes of each side at `i`.
+std::uint64_t Differences(std::string_view a, std::string_view b, std::size_t i) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a.data() + i, 8);
+  std::memcpy(&y, b.data() + i, 8);
+  return x ^ y;
+}
+
+// The first offset from `i` on where the two sides are equal (`equal`) or differ (not `equal`),
+// eight bytes at a time while none of them is such a byte; `n` when there is none.
+std::size_t NextWhere(std::string_view a, std::string_view b, std::size_t i, bool equal) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::size_t n = a.size();
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t d = Differences(a, b, i);
+    // A zero byte in d is an equal byte: (d - ones) & ~d & highs is non-zero exactly then.
+    const bool any = equal ? ((d - kOnes) & ~d & kHighs) != 0 : d != 0;
+    if (any) break;
+  }
+  while (i < n && (a[i] == b[i]) != equal) ++i;
+  return i;
+}
+
 // Where the new bytes differ from the old, as runs.
 std::vector<Run> RunsOf(std::string_view old_bytes, std::string_view new_bytes) {
   std::vector<Run> runs;
   const std::size_t n = old_bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    while (i < n && old_bytes[i] == new_bytes[i]) ++i;
+    i = NextWhere(old_bytes, new_bytes, i, false);
     if (i == n) break;
-    std::size_t end = i;
-    while (end < n && old_bytes[end] != new_bytes[end]) ++end;
+    const std::size_t end = NextWhere(old_bytes, new_bytes, i, true);
     if (!runs.empty() && i - (runs.back().at + runs.back().length) < kRunGap) {
       runs.back().length = end - runs.back().at;
     } else {

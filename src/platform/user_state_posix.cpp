@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,47 @@ int OpenFolderAt(int at, const char* name, bool follow) {
   return fd;
 }
 
+// The last folder found safe, kept open: every folder on the way to it was the user's or the
+// system's and writable by no one else, so only they could have changed the way since. A later
+// opening of the same path takes it when the path still leads to that very folder, which costs
+// two looks instead of the walk from the root (a Save in the window opens the journal each time).
+struct SafeFolder {
+  std::mutex mutex;
+  std::string path;
+  int fd = -1;
+};
+
+SafeFolder& LastSafeFolder() {
+  static SafeFolder folder;
+  return folder;
+}
+
+// A descriptor of the folder at `path` when it is still the one found safe last; -1 otherwise.
+int ReuseSafeFolder(const std::string& path) {
+  SafeFolder& safe = LastSafeFolder();
+  const std::lock_guard<std::mutex> lock(safe.mutex);
+  if (safe.fd < 0 || safe.path != path) return -1;
+  struct stat kept {
+  }, now{};
+  // Still the user's alone, as the walk required of it.
+  if (::fstat(safe.fd, &kept) != 0 || kept.st_nlink == 0 || kept.st_uid != ::geteuid() ||
+      OthersMayWrite(kept) || ::fstatat(AT_FDCWD, path.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      now.st_dev != kept.st_dev || now.st_ino != kept.st_ino) {
+    return -1;
+  }
+  return ::fcntl(safe.fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void RememberSafeFolder(const std::string& path, int fd) {
+  SafeFolder& safe = LastSafeFolder();
+  const std::lock_guard<std::mutex> lock(safe.mutex);
+  const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return;
+  if (safe.fd >= 0) ::close(safe.fd);
+  safe.fd = kept;
+  safe.path = path;
+}
+
 }  // namespace
 
 std::string UserStateFolder() {
@@ -99,6 +141,10 @@ PrivateFolder::PrivateFolder(const std::string& path, bool create) {
   const fs::path full = fs::absolute(fs::path(path), ec).lexically_normal();
   path_ = full.string();
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+  if (const int fd = ReuseSafeFolder(path_); fd >= 0) {
+    handle_ = fd;
+    return;
+  }
   const uid_t me = ::geteuid();
 
   Descriptor at(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -163,6 +209,7 @@ PrivateFolder::PrivateFolder(const std::string& path, bool create) {
     reached = below;
   }
   handle_ = at.release();
+  RememberSafeFolder(path_, static_cast<int>(handle_));
 }
 
 PrivateFolder::~PrivateFolder() {
