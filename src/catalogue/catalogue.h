@@ -21,7 +21,7 @@ namespace fenwold {
 
 inline constexpr const char* kCatalogueName = "List.txt";
 
-// The catalogue path beside the program: the folder, a separator and "List.txt".
+// The catalogue path in a folder: the folder, the platform's separator and "List.txt".
 std::string CataloguePath(const std::string& program_folder);
 
 // Every record's name in file order (the position is not looked at).

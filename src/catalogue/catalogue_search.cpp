@@ -17,7 +17,7 @@ std::vector<std::string> CatalogueSearchPaths(const std::string& program_folder,
   std::vector<std::string> paths;
   const auto add = [&paths](const std::string& folder) {
     // Joined with the platform's separators throughout, as every place is named in a message.
-    std::string path = JoinPath(folder, kCatalogueName);
+    std::string path = CataloguePath(folder);
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   };
   add(program_folder);
