@@ -65,16 +65,19 @@ void JournalFile::Open() {
   ReadTail();
   if (size_ == 0 && !write) return;
   if (size_ == 0) {
-    // New, or never written past its zero room: it is begun with its header, which must outlive
-    // a power cut as the name does.
-    const std::string header = journal::FileHeader();
-    file_->WriteAt(0, header.data(), header.size());
+    // New, or never written past its zero room: it is begun with its header and room for the
+    // records that follow, flushed once, with the folder: the name must outlive a power cut too.
+    std::string begun = journal::FileHeader();
+    const auto header_size = static_cast<std::int64_t>(begun.size());
+    const std::int64_t room = std::max(capacity_, header_size + kGrowth);
+    begun.resize(static_cast<std::size_t>(room), '\0');
+    file_->WriteAt(0, begun.data(), begun.size());
     file_->Sync();
     folder_.Sync();
-    capacity_ = std::max<std::int64_t>(capacity_, static_cast<std::int64_t>(header.size()));
-    size_ = static_cast<std::int64_t>(header.size());
+    capacity_ = room;
+    size_ = header_size;
     tail_start_ = 0;
-    tail_ = header;
+    tail_ = journal::FileHeader();
     return;
   }
   char header[kFileHeaderSize] = {};

@@ -435,6 +435,26 @@ TEST_F(Journal, TheRecordIsFlushedBeforeTheArchiveChangesAndTheLockOutlivesTheFl
   }
 }
 
+// A Save into a journal that is already begun costs exactly two device flushes: the record's
+// and the archive's (the done mark is not flushed; recovery makes up for its loss).
+TEST_F(Journal, ASaveFlushesTheDeviceExactlyTwice) {
+  if (!test::SystemCallSeam::Supported()) GTEST_SKIP() << "no system call seam here";
+  {
+    ArchiveWriter writer(gob_, Options());
+    writer.Write({{kRegionA, "the first Save"}});
+    writer.Close();
+  }
+  test::SystemCallSeam seam;
+  ArchiveWriter writer(gob_, Options());
+  writer.Write({{kRegionA, std::string(1024, 's')}});
+  writer.Close();
+  int flushes = 0;
+  for (const test::SystemCall& call : seam.Calls()) {
+    if (call.kind == test::SystemCall::Kind::Flush) ++flushes;
+  }
+  EXPECT_EQ(flushes, 2);
+}
+
 TEST_F(Journal, ASecondWriterWaitsThenRefusesNamingTheFirst) {
   WriteOptions first = Options();
   first.command = "import 'p.cfg'";
