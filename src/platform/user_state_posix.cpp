@@ -65,6 +65,29 @@ std::string HomeFromPasswordDatabase() {
 
 bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
+struct FileOwnership {
+  mode_t mode;
+  nlink_t links;
+  uid_t owner;
+};
+
+// A file's type, names and owner, without its times: asking for them marks them as looked at,
+// and on file systems with fine-grained timestamps every later write then gives the file a new
+// time to write back with its data, which the journal's flushes would pay for.
+FileOwnership OwnershipOf(int fd, const std::string& path) {
+#ifdef STATX_TYPE
+  struct statx sx {};
+  constexpr unsigned kMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID;
+  if (::statx(fd, "", AT_EMPTY_PATH, kMask, &sx) == 0 && (sx.stx_mask & kMask) == kMask) {
+    return {static_cast<mode_t>(sx.stx_mode), static_cast<nlink_t>(sx.stx_nlink),
+            static_cast<uid_t>(sx.stx_uid)};
+  }
+#endif
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowSystemError(errno, "reading the owner of", path);
+  return {st.st_mode, st.st_nlink, st.st_uid};
+}
+
 // Opens a folder for what follows: for reading where the user may read it (so that it can be
 // flushed), else only to reach what is below it.
 int OpenFolderAt(int at, const char* name, bool follow) {
@@ -246,15 +269,14 @@ std::unique_ptr<File> PrivateFolder::Open(const std::string& name, File::Mode mo
     ThrowSystemError(errno, "opening", path);
   }
   Descriptor opened(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowSystemError(errno, "reading the owner of", path);
-  if (!S_ISREG(st.st_mode)) Refuse("The undo journal's file '" + path + "' is not a regular file");
-  if (st.st_nlink != 1) {
-    Refuse("The undo journal's file '" + path + "' has " + std::to_string(st.st_nlink) +
+  const FileOwnership st = OwnershipOf(fd, path);
+  if (!S_ISREG(st.mode)) Refuse("The undo journal's file '" + path + "' is not a regular file");
+  if (st.links != 1) {
+    Refuse("The undo journal's file '" + path + "' has " + std::to_string(st.links) +
            " names (a hard link); it must have only its own");
   }
-  if (st.st_uid != ::geteuid()) {
-    Refuse("The undo journal's file '" + path + "' belongs to " + OwnerText(st.st_uid) +
+  if (st.owner != ::geteuid()) {
+    Refuse("The undo journal's file '" + path + "' belongs to " + OwnerText(st.owner) +
            ", not to the user who runs this program");
   }
   // Opened without waiting so that nothing but a regular file could hold the opening; reads and
