@@ -125,9 +125,7 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
       HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
                                 settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
   options.notify = [this](const std::string& text, bool trouble) {
-    messages_.Message(text + kCrLf + kCrLf +
-                          "'fenwold-cfg history' lists the recent writes to the archive and "
-                          "'fenwold-cfg undo' takes one back.",
+    messages_.Message(text + kCrLf + kCrLf + kHistoryHint,
                       trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok,
                       kAppTitle);
   };

@@ -12,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_writer.h"
+#include "archive/history.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/read_ahead.h"
 #include "commands/common_dialog.h"
@@ -57,6 +58,12 @@ class Editor {
   void OnExportClick();
   void OnImportClick();
   void OnFontClick();  // the Click of Label3
+  // The entry box's menu: "Undo Last Save of This Entry" takes back the latest write of the open
+  // entry, after a question (No the default), only while the archive still holds what that write
+  // left, as a journaled write of its own, and then reads the entry again. "History…" lists the
+  // recent writes, and undoes the one the user chooses in the same way.
+  void OnUndoLastSaveClick();
+  void OnHistoryClick(HistoryChooser& chooser);
   // The window is about to close: asks before unsaved edits would be lost. False: stay open.
   bool OnCloseRequest();
 
@@ -92,6 +99,8 @@ class Editor {
   // Asks whether to drop unsaved edits and then do `action` ("close the editor"); true to go on.
   bool MayDropEdits(const std::string& action);
   bool AskToDropEdits(const std::string& action);
+  // The question, the undo and the entry read again, for either menu command.
+  void UndoChosenWrite(const HistoryRecord& write, const std::string& action);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
   // Makes `baseline` the open entry's, the bytes just read into entry_bytes_ (or their digest),

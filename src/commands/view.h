@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "platform/settings_store.h"
@@ -108,6 +110,25 @@ class StatusTexts {
   virtual void SetSaveEnabled(bool enabled) = 0;         // cmdSave
   virtual void SetStatus(const std::string& text) = 0;   // lblStatus
   virtual void SetGOBText(const std::string& text) = 0;  // txtGOBFile
+};
+
+// One recent write as the History… dialog lists it.
+struct HistoryRow {
+  std::uint64_t id;
+  std::string time;     // "2026-12-22 07:01:02 UTC"
+  std::string command;  // "Save", "write", "import 'x.cfg'", "undo 3", ...
+  std::string entry;    // the entry's name, or "patch"
+  std::int64_t bytes;   // how many bytes it wrote
+  std::string state;    // "done", "undone", "rolled back", "abandoned", "unfinished"
+  bool can_undo;
+};
+
+// The History… dialog: the recent writes, newest first, with an Undo button for the chosen one.
+class HistoryChooser {
+ public:
+  virtual ~HistoryChooser() = default;
+  // The id of the write the user chose to undo; none when the dialog was closed.
+  virtual std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>& rows) = 0;
 };
 
 // A whole window: every role.

@@ -1,7 +1,9 @@
 #include "qt_window/entry_text_edit.h"
 
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/messages.h"
 #include "text/codepage.h"
 
 namespace fenwold {
@@ -431,6 +434,21 @@ void EntryTextEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+QMenu* EntryTextEdit::createEntryContextMenu() {
+  QMenu* menu = createStandardContextMenu();
+  menu->addSeparator();
+  menu->addAction(QString::fromUtf8(kUndoLastSaveItem), this,
+                  &EntryTextEdit::undoLastSaveRequested);
+  menu->addAction(QString::fromUtf8(kHistoryItem), this, &EntryTextEdit::historyRequested);
+  return menu;
+}
+
+void EntryTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createEntryContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 }  // namespace fenwold

@@ -52,9 +52,16 @@ class EntryTextEdit : public QPlainTextEdit {
   static QString bytesToDisplay(std::string_view bytes);
   static std::u16string fromDisplay(const QString& display);  // display: document raw text
 
+  // The box's menu (right click, or the menu key): the toolkit's own items first (Undo, Cut,
+  // Copy, Paste, Select All), then undo for the archive: "Undo Last Save of This Entry" and
+  // "History…", which emit the signals below. The caller owns the menu.
+  QMenu* createEntryContextMenu();
+
  signals:
   // Every change of the text, typed, pasted or set by the program (the status refresh).
   void entryTextChanged();
+  void undoLastSaveRequested();
+  void historyRequested();
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;
@@ -63,6 +70,7 @@ class EntryTextEdit : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void setDisplayText(const QString& display);

@@ -222,6 +222,10 @@ void Form1::BuildControls() {
 
 void Form1::Connect() {
   connect(txtFile_, &EntryTextEdit::entryTextChanged, this, [this] { editor_.RefreshStatus(); });
+  connect(txtFile_, &EntryTextEdit::undoLastSaveRequested, this,
+          [this] { editor_.OnUndoLastSaveClick(); });
+  connect(txtFile_, &EntryTextEdit::historyRequested, this,
+          [this] { editor_.OnHistoryClick(history_); });
   // activated() is the user's choice by mouse or keyboard, not the program's.
   connect(cboFileList_, &QComboBox::activated, this, [this] { editor_.OnFileListClick(); });
   connect(cmdSave_, &QPushButton::clicked, this, [this] { editor_.OnSaveClick(); });

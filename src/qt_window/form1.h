@@ -14,6 +14,7 @@
 #include "commands/editor.h"
 #include "commands/layout.h"
 #include "commands/view.h"
+#include "qt_window/history_dialog.h"
 
 class QComboBox;
 class QFrame;
@@ -99,7 +100,8 @@ class Form1 : public QWidget, public EditorView {
 
   CommonDialog dialog_;  // dlgCommonDialog
   Editor editor_;
-  bool waiting_ = false;  // the wait cursor is one on/off property, not a stack
+  QtHistoryChooser history_{this};  // the entry box's History…
+  bool waiting_ = false;            // the wait cursor is one on/off property, not a stack
 
   EntryTextEdit* txtFile_ = nullptr;
   QLabel* Label2_ = nullptr;

@@ -855,5 +855,95 @@ TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {
   EXPECT_EQ(dialogs_.font_requests.back().name, "Courier");  // the previous choice is offered
 }
 
+// Undo for the window's users, from the entry box's menu: the last save of the open entry goes,
+// after a question whose default is No, only while the archive holds what that save left; the
+// entry is then read again.
+TEST_F(Commands, TheBoxMenuUndoesTheLastSaveOfTheOpenEntry) {
+  Start();
+  Select(0);
+  const std::string original = test::Digest(gob_);
+  view_.Type(u"[Video]\r\nWidth=999");
+  editor_.OnSaveClick();
+  const std::string saved = test::Digest(gob_);
+  ASSERT_NE(saved, original);
+
+  Clear();
+  view_.answers = {MsgAnswer::No};
+  editor_.OnUndoLastSaveClick();
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text.rfind("Undo Save of 'Video', 20", 0), 0u) << view_.shown[0].text;
+  EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
+  EXPECT_EQ(test::Digest(gob_), saved);
+
+  Clear();
+  view_.answers = {MsgAnswer::Yes};
+  editor_.OnUndoLastSaveClick();
+  ASSERT_EQ(view_.shown.size(), 2u);
+  EXPECT_EQ(view_.shown[1].text.rfind("Undone: Save of 'Video'", 0), 0u) << view_.shown[1].text;
+  EXPECT_EQ(test::Digest(gob_), original);
+  EXPECT_EQ(ToUtf8(view_.text), "[Video]\r\nWidth=640");  // read again
+  EXPECT_FALSE(editor_.HasUnsavedEdits());
+
+  Clear();
+  editor_.OnUndoLastSaveClick();
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text, "No save of 'Video' is recorded that can be undone.");
+
+  // Saved again, then changed by another program: the undo refuses and says what changed.
+  view_.Type(u"[Video]\r\nWidth=111");
+  editor_.OnSaveClick();
+  test::PutBytes(gob_, 115, "22");
+  const std::string changed = test::Digest(gob_);
+  Clear();
+  view_.answers = {MsgAnswer::Yes};
+  editor_.OnUndoLastSaveClick();
+  ASSERT_EQ(view_.shown.size(), 2u);
+  EXPECT_EQ(view_.shown[1].text.rfind("Unable to undo because of\r\nWrite ", 0), 0u)
+      << view_.shown[1].text;
+  EXPECT_NE(view_.shown[1].text.find("have changed since it was made"), std::string::npos);
+  EXPECT_EQ(view_.shown[1].icon, MsgIcon::Critical);
+  EXPECT_FALSE(view_.wait);
+  EXPECT_EQ(test::Digest(gob_), changed);
+}
+
+// The History… dialog lists the recent writes, newest first, and undoes the chosen one.
+TEST_F(Commands, TheHistoryDialogUndoesTheChosenWrite) {
+  struct Chooser : HistoryChooser {
+    std::vector<HistoryRow> rows;
+    std::optional<std::uint64_t> choice;
+    std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>& r) override {
+      rows = r;
+      return choice;
+    }
+  } chooser;
+  Start();
+  Select(0);
+  view_.Type(u"[Video]\r\nWidth=999");
+  editor_.OnSaveClick();
+  Select(1);
+  view_.Type(u"[Sound]\r\nVolume=9");
+  editor_.OnSaveClick();
+
+  Clear();
+  editor_.OnHistoryClick(chooser);  // closed without a choice: nothing happens
+  ASSERT_EQ(chooser.rows.size(), 2u);
+  EXPECT_EQ(chooser.rows[0].entry, "Sound");
+  EXPECT_EQ(chooser.rows[1].entry, "Video");
+  EXPECT_EQ(chooser.rows[1].command, "Save");
+  EXPECT_TRUE(chooser.rows[1].can_undo);
+  EXPECT_TRUE(view_.shown.empty());
+
+  chooser.choice = chooser.rows[1].id;  // the Save of Video, while Sound is open
+  view_.answers = {MsgAnswer::Yes};
+  editor_.OnHistoryClick(chooser);
+  EXPECT_EQ(test::GetBytes(gob_, 100, 18), "[Video]\r\nWidth=640");
+  EXPECT_EQ(ToUtf8(view_.text), "[Sound]\r\nVolume=9");  // the open entry, read again
+  editor_.OnHistoryClick(chooser);
+  ASSERT_EQ(chooser.rows.size(), 3u);
+  EXPECT_EQ(chooser.rows[0].command, "undo " + std::to_string(chooser.rows[2].id));
+  EXPECT_EQ(chooser.rows[2].state, "undone");
+  EXPECT_FALSE(chooser.rows[2].can_undo);
+}
+
 }  // namespace
 }  // namespace fenwold

@@ -11,19 +11,23 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "commands/messages.h"
 #include "dialog_catcher.h"
 #include "platform/file.h"
 #include "platform/settings_store.h"
 #include "qt_window/caption_button.h"
 #include "qt_window/entry_text_edit.h"
+#include "qt_window/history_dialog.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "text/codepage.h"
@@ -888,6 +892,53 @@ TEST_F(Form1Test, TheWaitCursorIsOneSwitchNotAStack) {
   form.SetWaitCursor(false);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
   QApplication::restoreOverrideCursor();
+}
+
+// --- Undo from the box's menu ---
+
+// The box's menu keeps the toolkit's own items first and adds undo for the archive; through it
+// the last Save goes back after a question, and History… undoes the write chosen there.
+TEST_F(Form1Test, TheBoxMenuUndoesTheLastSaveAndAWriteChosenInTheHistory) {
+  Open();
+  Select(1);
+  const std::string original = Digest(archive_);
+  QTest::keyClick(Box(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Box(), Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClicks(Box(), "#");
+  Click("cmdSave");
+  const std::string saved = Digest(archive_);
+  ASSERT_NE(saved, original);
+
+  const std::unique_ptr<QMenu> menu(Box()->createEntryContextMenu());
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 4);
+  EXPECT_EQ(actions[actions.size() - 2]->text().toStdString(), kUndoLastSaveItem);
+  EXPECT_EQ(actions.back()->text().toStdString(), kHistoryItem);
+  EXPECT_TRUE(std::any_of(actions.begin(), actions.end() - 2,
+                          [](QAction* a) { return a->text().contains("Select All"); }));
+
+  catcher_.Clear();
+  catcher_.Answer({QMessageBox::Yes});
+  actions[actions.size() - 2]->trigger();
+  ASSERT_EQ(catcher_.messages().size(), 2u);
+  EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::No);
+  EXPECT_EQ(catcher_.messages()[1].text.rfind("Undone: Save of 'beta'", 0), 0u)
+      << catcher_.messages()[1].text;
+  EXPECT_EQ(Digest(archive_), original);
+  EXPECT_EQ(Box()->entryText(), Text(kBeta.text));
+
+  // The undo is itself a write: History… lists it, and undoing it puts the Save back.
+  catcher_.Clear();
+  std::size_t listed = 0;
+  catcher_.OnNext<HistoryDialog>([&listed](HistoryDialog* dialog) {
+    listed = static_cast<std::size_t>(dialog->list()->topLevelItemCount());
+    dialog->list()->setCurrentItem(dialog->list()->topLevelItem(0));
+    dialog->undoButton()->click();
+  });
+  catcher_.Answer({QMessageBox::Yes});
+  actions.back()->trigger();
+  EXPECT_EQ(listed, 2u);
+  EXPECT_EQ(Digest(archive_), saved);
 }
 
 }  // namespace
