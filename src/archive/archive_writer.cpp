@@ -173,6 +173,39 @@ Verdict VerdictOf(const std::vector<Condition>& conditions, bool must_restore) {
 
 bool NeedsPutBack(Condition c) { return c == Condition::New || c == Condition::Mixed; }
 
+struct PutBack {
+  std::vector<std::string> failed;  // "range (error)", one per range not put back, and the flush
+  std::size_t ranges = 0;           // put back
+  std::int64_t bytes = 0;
+};
+
+// Writes the old bytes of every range that holds what the record wrote (wholly or torn), going on
+// past a range that fails, then flushes the archive whatever was found: bytes put back by an
+// earlier recovery that was stopped before its flush read as old, and must reach the disk before
+// the record is closed.
+PutBack PutBackWhatItWrote(File& archive, const WriteRecord& record,
+                           const std::vector<Condition>& conditions) {
+  PutBack done;
+  for (std::size_t i = 0; i < record.ranges.size(); ++i) {
+    if (!NeedsPutBack(conditions[i])) continue;
+    const RangeRecord& range = record.ranges[i];
+    try {
+      archive.WriteAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
+      ++done.ranges;
+      done.bytes += static_cast<std::int64_t>(range.old_bytes.size());
+    } catch (const std::exception& e) {
+      done.failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
+                            ")");
+    }
+  }
+  try {
+    archive.Sync();
+  } catch (const std::exception& e) {
+    done.failed.push_back("the flush (" + DescribeError(e) + ")");
+  }
+  return done;
+}
+
 std::string DescribeWrite(const WriteRecord& w) {
   std::string text = w.command.empty() ? "a write" : w.command;
   if (!w.entry.empty()) text += " of '" + w.entry + "'";
@@ -350,36 +383,16 @@ void ArchiveWriter::RecoverRecord(const WriteRecord& record, bool must_restore) 
     case Verdict::RollBack:
       break;
   }
-  std::vector<std::string> failed;
-  std::size_t put_back = 0;
-  std::int64_t put_back_bytes = 0;
+  PutBack put_back;
   {
     CriticalGuard guard(options_.critical);
-    for (std::size_t i = 0; i < record.ranges.size(); ++i) {
-      if (!NeedsPutBack(conditions[i])) continue;
-      const RangeRecord& range = record.ranges[i];
-      try {
-        archive_->WriteAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
-        ++put_back;
-        put_back_bytes += static_cast<std::int64_t>(range.old_bytes.size());
-      } catch (const std::exception& e) {
-        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
-                         ")");
-      }
-    }
-    // Flushed whatever was found: bytes put back by an earlier recovery that was stopped before
-    // its flush read as old here, and must reach the disk before the record is closed.
-    try {
-      archive_->Sync();
-    } catch (const std::exception& e) {
-      failed.push_back("the flush (" + DescribeError(e) + ")");
-    }
+    put_back = PutBackWhatItWrote(*archive_, record, conditions);
   }
-  if (!failed.empty()) {
+  if (!put_back.failed.empty()) {
     // The record stays unfinished, so the next open for writing tries again.
     throw Error(kErrRestoreFailed,
                 what + " was interrupted, and putting back its old bytes failed for " +
-                    JoinList(failed) +
+                    JoinList(put_back.failed) +
                     ". The undo journal keeps them; they are put back the next time the archive "
                     "is opened for writing" +
                     kNothingWritten);
@@ -388,11 +401,11 @@ void ArchiveWriter::RecoverRecord(const WriteRecord& record, bool must_restore) 
                        foreign.empty() ? RecordKind::RolledBack : RecordKind::Abandoned, record.id),
                    true);
   std::string text = what + " was interrupted before it finished. ";
-  if (put_back == 0) {
+  if (put_back.ranges == 0) {
     text += "The archive held its old bytes in every range that the write was to change";
   } else {
-    text += "Its " + Counted(put_back, "changed range", "changed ranges") + " (" +
-            std::to_string(put_back_bytes) + " bytes) " + (put_back == 1 ? "was" : "were") +
+    text += "Its " + Counted(put_back.ranges, "changed range", "changed ranges") + " (" +
+            std::to_string(put_back.bytes) + " bytes) " + (put_back.ranges == 1 ? "was" : "were") +
             " put back";
   }
   text +=
@@ -500,24 +513,8 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
       if (touched[i]) written.ranges.push_back(record.ranges[in_record[i]]);
     }
     const std::vector<Condition> conditions = ConditionsIn(*archive_, written);
-    std::vector<std::string> failed;
-    for (std::size_t i = 0; i < written.ranges.size(); ++i) {
-      if (!NeedsPutBack(conditions[i])) continue;
-      const RangeRecord& range = written.ranges[i];
-      try {
-        archive_->WriteAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
-      } catch (const std::exception& e) {
-        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
-                         ")");
-      }
-    }
-    if (failed.size() < written.ranges.size()) {
-      try {
-        archive_->Sync();
-      } catch (const std::exception& e) {
-        failed.push_back("the flush (" + DescribeError(e) + ")");
-      }
-    }
+    const std::vector<std::string> failed =
+        PutBackWhatItWrote(*archive_, written, conditions).failed;
     const std::string foreign = ForeignRanges(written, conditions);
     if (!failed.empty()) {
       // Should this marker be lost too, the next open still finds the record unfinished and puts
