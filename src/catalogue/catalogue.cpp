@@ -334,10 +334,27 @@ std::uint64_t Load4(const char* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-// The two halves of a 128-bit product folded together.
+// The two halves of a 128-bit product folded together. A 32-bit target has no 128-bit integer:
+// there the product is made from four 32 x 32-bit products, with the same result.
 std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+  const std::uint64_t a_low = a & 0xFFFFFFFF;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xFFFFFFFF;
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t high_high = a_high * b_high;
+  // The middle column with the carries out of the low word.
+  const std::uint64_t middle = (low_low >> 32) + (low_high & 0xFFFFFFFF) + (high_low & 0xFFFFFFFF);
+  const std::uint64_t low = (middle << 32) | (low_low & 0xFFFFFFFF);
+  const std::uint64_t high = high_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32);
+  return low ^ high;
+#endif
 }
 
 // A hash of a name that takes in every byte with few dependent steps: sixteen bytes per step,
