@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
@@ -280,14 +281,14 @@ void Form1::AddTooltips() {
   }
 }
 
-void Form1::Place(ControlId id, const TwipRect& twips) {
+void Form1::Place(ControlId id, const TwipRect& twips, UINT flags) {
   twips_[Index(id)] = twips;
   const PixelRect pixels = TwipsToPixels(twips, dpi_);
   int height = pixels.height;
   // A drop-down list's window height includes the list that opens below it.
   if (id == ControlId::cboFileList) height += kListRows * std::max(1, pixels.height);
   SetWindowPos(Control(id), nullptr, pixels.left, pixels.top, pixels.width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOZORDER | SWP_NOACTIVATE | flags);
 }
 
 void Form1::PlaceAll() {
@@ -359,10 +360,18 @@ void Form1::ResizeForm(int inner_width, int inner_height) {
                          Twips(ControlId::cmdAbout), Twips(ControlId::cmdSave).height,
                          Twips(ControlId::txtGOBFile).height};
   const ResizePlaces placed = Resize(now, inner_width, inner_height);
-  // A skipped placement leaves its control as it was.
-  if (placed.text != now.text) Place(ControlId::txtFile, placed.text);
-  if (placed.frame != now.frame) Place(ControlId::Frame1, placed.frame);
-  if (placed.about != now.about) Place(ControlId::cmdAbout, placed.about);
+  // A skipped placement leaves its control as it was. A moved control is drawn afresh where it
+  // lands, its children too (the frame's labels): the pixels the system would copy from its old
+  // place need not be there yet while the window grows, and would leave a blank band.
+  const std::pair<ControlId, TwipRect> moves[] = {{ControlId::txtFile, placed.text},
+                                                  {ControlId::Frame1, placed.frame},
+                                                  {ControlId::cmdAbout, placed.about}};
+  for (const auto& [id, place] : moves) {
+    if (place == Twips(id)) continue;
+    Place(id, place, SWP_NOCOPYBITS);
+    RedrawWindow(Control(id), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 void Form1::ResizeFromClientArea() {

@@ -88,7 +88,7 @@ class Form1 : public EditorView {
   void MakeFonts();
   void DeleteFonts();
   void ApplyFonts();
-  void Place(ControlId id, const TwipRect& twips);
+  void Place(ControlId id, const TwipRect& twips, UINT flags = 0);
   void PlaceAll();
   void SizeForOpening();
   void ResizeFromClientArea();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -340,6 +341,123 @@ TEST_F(Win32Form1Test, TheWindowRunsTheResizeAtEachSize) {
   ShowWindow(form.hwnd(), SW_RESTORE);
   Pump();
   EXPECT_EQ(form.Twips(ControlId::txtFile), (TwipRect{50, 1080, 8950, 5900}));
+}
+
+// What the window shows of one of its controls, read back from the window's own pixels after
+// every waiting paint has been done.
+struct Drawn {
+  int dark = 0;   // pixels dark enough to be text or an edge
+  int white = 0;  // pixels of pure white, which none of these controls has inside
+  int total = 0;
+};
+
+Drawn ReadBack(HWND form, HWND control, int dpi) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  Drawn drawn;
+  if (width <= 0 || height <= 0) return drawn;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC window = GetDC(form);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, window, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  // The control's outer pixels are its edge, with a white line in it: only the inside counts, so
+  // that a blank control is not saved by its border.
+  const int edge = MulDiv(3, dpi, 96);
+  for (int y = edge; y + edge < height; ++y) {
+    for (int x = edge; x + edge < width; ++x) {
+      const std::uint8_t* p = pixels + (std::size_t(y) * width + x) * 4;
+      const int light = (p[0] + p[1] + p[2]) / 3;
+      drawn.dark += light < 100;
+      drawn.white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+      ++drawn.total;
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(form, window);
+  return drawn;
+}
+
+TEST_F(Win32Form1Test, EveryControlTheResizeMovesIsDrawnAfterTheWindowGrows) {
+  Form1& form = Open();
+  Select(1);
+  const Entry& beta = kEntries[1];
+  const std::string status = Status(beta.text.size(), beta.text.size());
+  // The window's messages, and what Wine's display sends a moment later, all handled.
+  const auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      Sleep(10);
+    }
+    Pump();
+  };
+  const auto grow_to = [&](int width, int height) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)), FALSE,
+                       0);
+    SetWindowPos(form.hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  };
+  const auto check_drawn = [&](const char* when) {
+    SCOPED_TRACE(when);
+    settle();
+    EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), status);
+    EXPECT_FALSE(GetUpdateRect(form.hwnd(), nullptr, FALSE)) << "the window waits for a paint";
+    for (const ControlId id : {ControlId::Frame1, ControlId::Label1, ControlId::lblStatus,
+                               ControlId::cmdAbout, ControlId::txtFile}) {
+      SCOPED_TRACE(Spec(id).name);
+      EXPECT_FALSE(GetUpdateRect(Control(id), nullptr, FALSE)) << "it waits for a paint";
+      const Drawn drawn = ReadBack(form.hwnd(), Control(id), form.Dpi());
+      ASSERT_GT(drawn.total, 0);
+      if (id != ControlId::txtFile && id != ControlId::cmdAbout) {
+        // The status frame and its labels are of the window's face, with their texts.
+        EXPECT_EQ(drawn.white, 0) << "a white band where the control should be";
+      } else if (id == ControlId::cmdAbout) {
+        EXPECT_LT(drawn.white, drawn.total) << "a white rectangle";
+      }
+      EXPECT_GT(drawn.dark, 8) << "no text is drawn";
+    }
+  };
+
+  const int dpi = form.Dpi();
+  check_drawn("as opened");
+  // Dragged outward in steps, as a corner is.
+  for (int step = 1; step <= 4; ++step) {
+    grow_to(MulDiv(532 + 40 * step, dpi, 96), MulDiv(422 + 30 * step, dpi, 96));
+    settle();
+  }
+  check_drawn("grown");
+  ShowWindow(form.hwnd(), SW_MAXIMIZE);
+  check_drawn("maximised");
+  ShowWindow(form.hwnd(), SW_RESTORE);
+  check_drawn("restored");
+
+  // At twice the scale, the same.
+  RECT suggested{0, 0, MulDiv(kOpeningInnerWidth, 2 * dpi, kTwipsPerInch),
+                 MulDiv(kOpeningInnerHeight, 2 * dpi, kTwipsPerInch)};
+  AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)),
+                     FALSE, 0);
+  SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  check_drawn("at twice the scale");
+  grow_to(MulDiv(700, 2 * dpi, 96), MulDiv(560, 2 * dpi, 96));
+  check_drawn("grown at twice the scale");
+  ShowWindow(form.hwnd(), SW_MAXIMIZE);
+  check_drawn("maximised at twice the scale");
 }
 
 // --- Keyboard ---
