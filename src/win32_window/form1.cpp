@@ -522,6 +522,23 @@ LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         (message == WM_CHAR && wparam == VK_ESCAPE)) {
       return 0;
     }
+    // The box's own clipboard keys (Ctrl+C, Ctrl+X, Ctrl+V, Shift+Insert and the menu) map the
+    // line-end symbols as the Copy and Paste buttons do.
+    switch (message) {
+      case WM_COPY:
+        form->CopySelection();
+        return 0;
+      case WM_CUT:
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) && form->CopySelection()) {
+          SendMessageW(hwnd, WM_CLEAR, 0, 0);
+        }
+        return 0;
+      case WM_PASTE:
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) form->PasteIntoBox();
+        return 0;
+      default:
+        break;
+    }
   } else if (message == WM_MOUSEWHEEL && GetFocus() != hwnd) {
     // A selection reads the entry afresh and drops unsaved edits, so a wheel turned over the list
     // on the way to the text must not select: only a list that has the focus takes the wheel.
@@ -571,13 +588,25 @@ void Form1::OnCommand(int index, int code) {
 // --- Copy, paste, About ---
 
 void Form1::OnCopyClick() {
+  CopySelection();
+  FocusEntryText();
+}
+
+void Form1::OnPasteClick() {
+  PasteIntoBox();
+  FocusEntryText();
+}
+
+// The box's selection on the clipboard, its line-end symbols as the characters they stand for.
+bool Form1::CopySelection() {
   HWND box = Control(ControlId::txtFile);
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const std::wstring text = WindowText(box);
-  const std::wstring selected =
-      text.substr(std::min<std::size_t>(start, text.size()), end > start ? end - start : 0);
+  const std::wstring selected = PlainTextFromBox(std::wstring_view(text).substr(
+      std::min<std::size_t>(start, text.size()), end > start ? end - start : 0));
+  bool copied = false;
   if (OpenClipboard(hwnd_)) {
     const std::size_t bytes = (selected.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
@@ -585,17 +614,20 @@ void Form1::OnCopyClick() {
       std::copy(selected.c_str(), selected.c_str() + selected.size() + 1, out);
       GlobalUnlock(memory);
       // Only the text is set; a clipboard owned by another program must be taken over first.
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) {
         EmptyClipboard();
-        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!copied) GlobalFree(memory);
       }
     }
     CloseClipboard();
   }
-  FocusEntryText();
+  return copied;
 }
 
-void Form1::OnPasteClick() {
+// The clipboard's text in place of the selection, its lone CRs and LFs shown as the symbols.
+void Form1::PasteIntoBox() {
   std::wstring text;
   if (OpenClipboard(hwnd_)) {
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -608,8 +640,7 @@ void Form1::OnPasteClick() {
   }
   // One edit, undoable, raising the Change of the box once.
   SendMessageW(Control(ControlId::txtFile), EM_REPLACESEL, TRUE,
-               reinterpret_cast<LPARAM>(text.c_str()));
-  FocusEntryText();
+               reinterpret_cast<LPARAM>(BoxFromPlainText(text).c_str()));
 }
 
 void Form1::OnAboutClick() { Message(kAboutText, MsgIcon::Information, MsgButtons::Ok, kAppTitle); }
@@ -628,7 +659,7 @@ void Form1::SetWaitCursor(bool wait) {
 }
 
 std::u16string Form1::EntryText() const {
-  return EntryFromWide(WindowText(Control(ControlId::txtFile)));
+  return EntryFromBox(WindowText(Control(ControlId::txtFile)));
 }
 
 std::int64_t Form1::EntryLength() const {
@@ -637,9 +668,9 @@ std::int64_t Form1::EntryLength() const {
 
 void Form1::SetEntryText(std::u16string text) {
   HWND box = Control(ControlId::txtFile);
-  // The box keeps the characters as they are: CRLF as two, a lone CR or LF as one.
+  // The box keeps the characters one for one: CRLF as two, a lone CR or LF as its symbol.
   setting_text_ = true;
-  SetWindowTextW(box, WideFromEntry(text).c_str());
+  SetWindowTextW(box, BoxFromEntry(text).c_str());
   SendMessageW(box, EM_SETSEL, 0, 0);
   SendMessageW(box, EM_SCROLLCARET, 0, 0);
   SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);

@@ -99,6 +99,8 @@ class Form1 : public EditorView {
 
   void OnCopyClick();
   void OnPasteClick();
+  bool CopySelection();
+  void PasteIntoBox();
   void OnAboutClick();
 
   HINSTANCE instance_;

@@ -517,6 +517,16 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   form.SetEntryText(every);
   EXPECT_EQ(form.EntryText(), every);
   EXPECT_EQ(form.EntryLength(), static_cast<std::int64_t>(every.size()));
+  // Shown with each lone CR and lone LF as its symbol, a CRLF as a line break.
+  std::wstring shown = WideFromEntry(every);
+  const std::wstring breaks = L"|\r\n|\r|\n|\n\r|\r\r\n|\r\n\r\n|";
+  const std::wstring marked = L"|\r\n|\u240D|\u240A|\u240A\u240D|\u240D\r\n|\r\n\r\n|";
+  ASSERT_EQ(shown.substr(shown.size() - breaks.size()), breaks);
+  shown.replace(shown.size() - breaks.size(), breaks.size(), marked);
+  // Bytes 13 and 10 among the 255 are a lone CR and a lone LF too (10 comes before 13).
+  std::replace(shown.begin(), shown.begin() + 255, L'\r', kShownCr);
+  std::replace(shown.begin(), shown.begin() + 255, L'\n', kShownLf);
+  EXPECT_EQ(Wide(WindowString(Control(ControlId::txtFile))), shown);
 
   // A paste keeps lone CR and LF; Enter types a CRLF.
   const std::wstring pasted = L"a\rb\nc\r\nd\n\re";
@@ -533,6 +543,8 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re]");
+  EXPECT_EQ(Wide(WindowString(Control(ControlId::txtFile))),
+            L"[a\u240Db\u240Ac\r\nd\u240A\u240De]");
   EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(13, 0));
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, '\r', 1);
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re\r\n]");
@@ -542,6 +554,71 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   form.SelectEntryText(40000, 0);
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, 'y', 1);
   EXPECT_EQ(form.EntryLength(), 40001);
+}
+
+// The line-end symbols on the clipboard and back, by the buttons and by the box's own keys.
+TEST_F(Win32Form1Test, TheLineEndSymbolsStandForTheCharactersOnTheClipboardAndWhenPasted) {
+  Form1& form = Open();
+  HWND box = Control(ControlId::txtFile);
+  const auto put_clipboard = [&](const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(form.hwnd()));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1,
+              static_cast<wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+  };
+  const auto clipboard = [&] {
+    std::wstring text;
+    if (!OpenClipboard(form.hwnd())) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      text = static_cast<const wchar_t*>(GlobalLock(data));
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+  };
+  struct Case {
+    const char* how;
+    UINT copy;   // WM_COPY, or 0 for the Copy button
+    UINT paste;  // WM_PASTE, or 0 for the Paste button
+  };
+  for (const Case& c : {Case{"buttons", 0, 0}, Case{"the box's keys", WM_COPY, WM_PASTE}}) {
+    SCOPED_TRACE(c.how);
+    // Copied, a lone CR and a lone LF are the characters again.
+    form.SetEntryText(u"a\rb\nc\r\nd");
+    form.SelectEntryText(0, 8);
+    if (c.copy) {
+      SendMessageW(box, c.copy, 0, 0);
+    } else {
+      SendMessageW(Control(ControlId::cmdCopy), BM_CLICK, 0, 0);
+    }
+    Pump();
+    EXPECT_EQ(clipboard(), L"a\rb\nc\r\nd");
+
+    // A symbol pasted from elsewhere is the character it stands for: a lone CR or LF byte.
+    put_clipboard(L"x\u240Dy\u240Az\r");
+    form.SetEntryText(u"[]");
+    form.SelectEntryText(1, 0);
+    if (c.paste) {
+      SendMessageW(box, c.paste, 0, 0);
+    } else {
+      SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
+    }
+    Pump();
+    EXPECT_EQ(form.EntryText(), u"[x\ry\nz\r]");
+    EXPECT_EQ(Wide(WindowString(box)), L"[x\u240Dy\u240Az\u240D]");
+    EXPECT_TRUE(form.EntryModified());
+  }
+
+  // Cut takes the selection away as well.
+  form.SetEntryText(u"1\n2");
+  form.SelectEntryText(0, 2);
+  SendMessageW(box, WM_CUT, 0, 0);
+  EXPECT_EQ(clipboard(), L"1\n");
+  EXPECT_EQ(form.EntryText(), u"2");
 }
 
 TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
