@@ -3,10 +3,10 @@
 # look for "List.txt"), launchers on PATH, manual pages, the licence, a desktop entry and the
 # icon.
 set(CPACK_PACKAGE_NAME fenwold-config-editor)
-set(CPACK_PACKAGE_VENDOR "The Fenwold Config Editor authors")
+set(CPACK_PACKAGE_VENDOR "${FENWOLD_VENDOR}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
-set(CPACK_PACKAGE_CONTACT "The Fenwold Config Editor authors")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fenwold Config Editor authors")
+set(CPACK_PACKAGE_CONTACT "${FENWOLD_VENDOR}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FENWOLD_VENDOR}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
