@@ -98,19 +98,7 @@ class MessageBoxAnswerer {
       return;
     }
     Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-          wchar_t kind[32] = {};
-          GetClassNameW(child, kind, 32);
-          const std::wstring text = Text(child);
-          auto* into = reinterpret_cast<std::string*>(data);
-          if (std::wstring(kind) == L"Static" && !text.empty() && into->empty()) {
-            *into = Utf8(text);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&seen.text));
+    EnumChildWindows(box, &FirstStaticText, reinterpret_cast<LPARAM>(&seen.text));
     int answer = IDOK;
     if (seen.yes_no) {
       answer = answers.empty() ? IDYES : answers.front();
@@ -119,6 +107,17 @@ class MessageBoxAnswerer {
     shown.push_back(seen);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+  }
+
+  // The first text of a label in a message box (a callback of the system's own convention,
+  // which on 32-bit Windows is not the C++ one).
+  static BOOL CALLBACK FirstStaticText(HWND child, LPARAM data) {
+    wchar_t kind[32] = {};
+    GetClassNameW(child, kind, 32);
+    const std::wstring text = Text(child);
+    auto* into = reinterpret_cast<std::string*>(data);
+    if (std::wstring(kind) == L"Static" && !text.empty() && into->empty()) *into = Utf8(text);
+    return TRUE;
   }
 
   static std::wstring Text(HWND hwnd) {
