@@ -112,8 +112,9 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
                   nullptr, nullptr, instance_, this);
   dpi_ = DpiOf(hwnd_);
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
-    pictures_[i] = static_cast<HBITMAP>(
-        LoadImageW(instance_, MAKEINTRESOURCEW(kPictureIds[i]), IMAGE_BITMAP, 0, 0, 0));
+    // As stored, with its alpha channel.
+    pictures_[i] = static_cast<HBITMAP>(LoadImageW(instance_, MAKEINTRESOURCEW(kPictureIds[i]),
+                                                   IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
   }
   MakeFonts();
@@ -130,7 +131,7 @@ Form1::~Form1() {
   if (tooltip_) DestroyWindow(tooltip_);
   DeleteFonts();
   for (HBITMAP bitmap : pictures_) DeleteObject(bitmap);
-  for (HBITMAP bitmap : scaled_pictures_) DeleteObject(bitmap);
+  for (ButtonPicture& picture : scaled_pictures_) DeletePicture(picture);
 }
 
 void Form1::MakeFonts() {
@@ -388,7 +389,7 @@ void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
   DeleteFonts();
   MakeFonts();
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
-    if (scaled_pictures_[i]) DeleteObject(scaled_pictures_[i]);
+    DeletePicture(scaled_pictures_[i]);
     scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
   }
   ApplyFonts();
@@ -429,7 +430,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       for (const ControlSpec& row : Form1Controls()) {
         if (Control(row.id) != item.hwndItem) continue;
         const int picture = PictureIndex(row.picture);
-        DrawCaptionButton(item, picture < 0 ? nullptr : scaled_pictures_[std::size_t(picture)],
+        DrawCaptionButton(item,
+                          picture < 0 ? ButtonPicture{} : scaled_pictures_[std::size_t(picture)],
                           window_font_);
         return TRUE;
       }

@@ -15,6 +15,7 @@
 #include "commands/editor.h"
 #include "commands/layout.h"
 #include "commands/view.h"
+#include "win32_window/caption_button.h"
 
 namespace fenwold {
 
@@ -126,8 +127,8 @@ class Form1 : public EditorView {
   float entry_points_ = 0;
   COLORREF entry_color_ = 0;
   bool entry_color_set_ = false;
-  std::array<HBITMAP, 3> pictures_{};         // save, copy, paste as drawn
-  std::array<HBITMAP, 3> scaled_pictures_{};  // at the window's DPI
+  std::array<HBITMAP, 3> pictures_{};               // save, copy, paste as drawn
+  std::array<ButtonPicture, 3> scaled_pictures_{};  // at the window's DPI
 };
 
 }  // namespace fenwold

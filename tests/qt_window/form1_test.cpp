@@ -804,6 +804,14 @@ TEST_F(Form1Test, ControlsLookAsDesigned) {
     const QPixmap sharp = picture.pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(sharp.size(), QSize(32, 32));
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // The drawing's background is transparent at both sizes: no grey square on the button.
+    for (const QImage& image : {picture.pixmap(QSize(16, 16), 1.0).toImage(), sharp.toImage()}) {
+      SCOPED_TRACE(image.width());
+      EXPECT_TRUE(image.hasAlphaChannel());
+      EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+      EXPECT_EQ(image.pixelColor(image.width() - 1, 0).alpha(), 0);
+      EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    }
   }
   EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), "Copies the current selected text");
   EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), "Pastes the text");

@@ -20,7 +20,9 @@
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "text/codepage.h"
+#include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
+#include "win32_window/resources/resource_ids.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"
 
@@ -457,6 +459,85 @@ TEST_F(Win32Form1Test, EveryControlTheResizeMovesIsDrawnAfterTheWindowGrows) {
   check_drawn("grown at twice the scale");
   ShowWindow(form.hwnd(), SW_MAXIMIZE);
   check_drawn("maximised at twice the scale");
+}
+
+// --- Pictures and icon ---
+
+// The button pictures at the display's exact scale, transparent where the drawing's background is.
+TEST(Win32PicturesTest, AreDrawnAtTheDisplaysScaleOverTheButtonsFace) {
+  const int ids[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
+  for (const int id : ids) {
+    SCOPED_TRACE(id);
+    HBITMAP drawing = static_cast<HBITMAP>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(drawing, nullptr);
+    for (const auto& [dpi, size] :
+         {std::pair{96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}}) {
+      SCOPED_TRACE(dpi);
+      ButtonPicture picture = ScaledPicture(drawing, dpi);
+      ASSERT_EQ(picture.size, size);
+      for (HBITMAP bitmap : {picture.normal, picture.disabled}) {
+        DIBSECTION dib{};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof(dib), &dib), int(sizeof(dib)));
+        ASSERT_EQ(dib.dsBm.bmWidth, size);
+        ASSERT_EQ(dib.dsBm.bmBitsPixel, 32);
+        const auto* pixels = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+        int opaque = 0;
+        for (int i = 0; i < size * size; ++i) opaque += (pixels[i] >> 24) == 255;
+        // The corners are the drawing's background: nothing of a grey square is left.
+        for (const int corner : {0, size - 1, size * (size - 1), size * size - 1}) {
+          EXPECT_EQ(pixels[corner] >> 24, 0u) << "corner " << corner;
+        }
+        EXPECT_GT(opaque, size * size / 4);
+        // Premultiplied: no colour brighter than its coverage.
+        for (int i = 0; i < size * size; ++i) {
+          const std::uint32_t a = pixels[i] >> 24;
+          ASSERT_LE((pixels[i] >> 16) & 0xFF, a);
+          ASSERT_LE(pixels[i] & 0xFF, a);
+        }
+        if (bitmap == picture.disabled) {
+          for (int i = 0; i < size * size; ++i) {
+            ASSERT_EQ((pixels[i] >> 16) & 0xFF, pixels[i] & 0xFF) << "the disabled picture is grey";
+          }
+        }
+      }
+      DeletePicture(picture);
+    }
+    DeleteObject(drawing);
+  }
+}
+
+TEST(Win32PicturesTest, TheIconHasAnImageForEachCommonSize) {
+  HMODULE program = GetModuleHandleW(nullptr);
+  HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  const auto* directory =
+      static_cast<const std::uint8_t*>(LockResource(LoadResource(program, group)));
+  ASSERT_NE(directory, nullptr);
+  // GRPICONDIR: reserved, type, count, then 14-byte entries that begin with width and height.
+  const int count = directory[4] | (directory[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* entry = directory + 6 + 14 * i;
+    EXPECT_EQ(entry[0], entry[1]);
+    sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+    EXPECT_EQ(entry[6] | (entry[7] << 8), 32) << "bits of the " << sizes.back() << "-pixel image";
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  for (const int size : {16, 24, 32, 48, 256}) {
+    SCOPED_TRACE(size);
+    HICON icon = static_cast<HICON>(
+        LoadImageW(program, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, size) << "scaled from another size";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
 }
 
 // --- Keyboard ---
