@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64 wine32:i386
+  fonts-wine zlib1g-dev libz-mingw-w64-dev
 )
 
 sudo=""
