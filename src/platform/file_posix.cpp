@@ -20,6 +20,7 @@
 
 #include "platform/error.h"
 #include "platform/file_internal.h"
+#include "platform/waiting.h"
 
 namespace fenwold {
 
@@ -402,11 +403,15 @@ bool File::TryLock() {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
-  if (errno == EAGAIN || errno == EACCES) return false;
+  const bool taken = errno == EAGAIN || errno == EACCES;
 #else
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-  if (errno == EWOULDBLOCK) return false;
+  const bool taken = errno == EWOULDBLOCK;
 #endif
+  if (taken) {
+    WhileWaiting();  // the window paints while its writer waits for its turn
+    return false;
+  }
   ThrowSystemError(errno, "locking", path_);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/waiting.h"
 #include "platform/wide_text.h"
 
 namespace fenwold {
@@ -59,7 +60,10 @@ bool File::TryLock() {
                    LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     return true;
   }
-  if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
+  if (::GetLastError() == ERROR_LOCK_VIOLATION) {
+    WhileWaiting();  // the window paints while its writer waits for its turn
+    return false;
+  }
   ThrowOsError(::GetLastError(), "locking", path_);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/waiting.h"
 #include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
 #include "win32_window/resources/resource_ids.h"
@@ -74,6 +75,16 @@ int PictureIndex(Picture picture) {
 
 constexpr int kPictureIds[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
 
+// While a Save or an import waits for another writer to finish, the thread's windows are painted:
+// only the paint messages are taken, so that no click or key is handled in the middle of the
+// command.
+void PaintWhileWaiting() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    DispatchMessageW(&message);
+  }
+}
+
 }  // namespace
 
 Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
@@ -122,9 +133,11 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
   ApplyFonts();
   AddTooltips();
   SizeForOpening();
+  SetWaitingHook(&PaintWhileWaiting);
 }
 
 Form1::~Form1() {
+  SetWaitingHook(nullptr);
   if (waiting_) SetWaitCursor(false);
   destroying_ = true;
   if (hwnd_) DestroyWindow(hwnd_);

@@ -777,6 +777,49 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   EXPECT_EQ(Digest(archive_), kept);
 }
 
+HWND painted_window = nullptr;
+std::vector<DWORD> painted_at;
+
+LRESULT CALLBACK RecordPaint(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code == HC_ACTION && message->message == WM_PAINT &&
+      (message->hwnd == painted_window || IsChild(painted_window, message->hwnd))) {
+    painted_at.push_back(GetTickCount());
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// While a Save waits for another writer, the window is painted: a paint that was due when Save
+// was pressed is done before the refusal is shown, not only once the command has ended.
+TEST_F(Win32Form1Test, TheWindowIsPaintedWhileASaveWaitsForAnotherWriter) {
+  Form1& form = Open();
+  Select(1);
+  File other_writer(archive_, File::Mode::ReadWrite);
+  ASSERT_TRUE(other_writer.TryLock());
+
+  // When each paint of the window was taken from the queue.
+  painted_window = form.hwnd();
+  painted_at.clear();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &RecordPaint, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  InvalidateRect(form.hwnd(), nullptr, TRUE);
+  const DWORD pressed = GetTickCount();
+  // An edit of the same length, so that no question comes before the wait.
+  form.SelectEntryText(0, 1);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'x', 1);
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  const std::vector<DWORD> during = painted_at;
+  UnhookWindowsHookEx(hook);
+  Pump();
+
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_NE(boxes_.shown[0].text.find("is being changed by another operation"), std::string::npos)
+      << boxes_.shown[0].text;
+  EXPECT_TRUE(std::any_of(during.begin(), during.end(), [&](DWORD at) {
+    return at - pressed < 2500;
+  })) << "no paint while the Save waited";
+}
+
 // The file dialogs through comdlg32: the title, the chosen path as typed, Cancel.
 TEST(Win32CommonDialogTest, TheOpenDialogGivesTheChosenPathItsTitleOrCancel) {
   TempDir dir;
