@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -424,6 +425,49 @@ TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOp
   EXPECT_EQ(OpenFileCount(), 0);
   EXPECT_EQ(Digest(archive_), before);
   EXPECT_EQ(Focus(), List());
+}
+
+// Counts the paints of one window and of its controls, and how many there were when the first
+// message box showed.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int before_box = -1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && event->type() == QEvent::Paint && widget->window() == window_) ++paints_;
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) && before_box < 0) {
+      before_box = paints_;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  int paints_ = 0;
+};
+
+// While a Save waits for another writer, the window is drawn afresh, not only once the refusal
+// shows.
+TEST_F(Form1Test, TheWindowIsPaintedWhileASaveWaitsForAnotherWriter) {
+  Form1& form = Open();
+  Select(1);
+  File other_writer(archive_, File::Mode::ReadWrite);
+  ASSERT_TRUE(other_writer.TryLock());
+  // An edit of the same length, so that no question comes before the wait.
+  Box()->selectEntryRange(0, 1);
+  Box()->replaceSelection(u"x");
+  QCoreApplication::processEvents();
+  PaintCounter counter(&form);
+  Click("cmdSave");
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  EXPECT_NE(catcher_.messages()[0].text.find("is being changed by another operation"),
+            std::string::npos)
+      << catcher_.messages()[0].text;
+  EXPECT_GT(counter.before_box, 0) << "no paint while the Save waited";
 }
 
 // --- Choosing the archive ---
