@@ -79,8 +79,11 @@ constexpr int kPictureIds[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_P
 // only the paint messages are taken, so that no click or key is handled in the middle of the
 // command.
 void PaintWhileWaiting() {
+  // Bounded: a window that leaves its area unvalidated would be handed its paint again and again.
+  constexpr int kMostPaints = 64;
   MSG message;
-  while (PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+  for (int i = 0; i < kMostPaints && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);
+       ++i) {
     DispatchMessageW(&message);
   }
 }
