@@ -37,8 +37,10 @@ for file in bin/fenwold-editor-screenshot.exe wine-gui-run; do
   fi
 done
 
-# The demo goes where a player keeps the game, C:\Games\Fenwold in the build's Wine prefix.
-prefix="$build/wineprefix-gui"
+# A Wine prefix of the screenshots' own, beside the window tests' one: its display settings
+# change here. The demo goes where a player keeps the game, C:\Games\Fenwold in it.
+prefix="$build/wineprefix-screenshot"
+export FENWOLD_WINEPREFIX="$prefix"
 demo="$prefix/drive_c/Games/Fenwold"
 trap 'rm -rf "$demo"' EXIT
 rm -rf "$demo"
@@ -49,15 +51,10 @@ else
   "$build/wine-gui-run" "$build/bin/fenwold-cfg.exe" make-demo 'C:\Games\Fenwold' >/dev/null
 fi
 
-# The prefix's display settings for this picture: Wine's own window frames, the scale. They are
-# put back to Wine's defaults afterwards, for the window tests that share the prefix.
-settings() {
-  "$build/wine-gui-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d "$1" /f >/dev/null
-  "$build/wine-gui-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-    /d "$2" /f >/dev/null
-}
-trap 'rm -rf "$demo"; settings Y 96' EXIT
-settings N "$dpi"
+# The prefix's display settings for this picture: Wine's own window frames, the scale.
+"$build/wine-gui-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+"$build/wine-gui-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" \
+  /f >/dev/null
 
 # Wine's own fonts (Debian's fonts-wine), among them the symbols of the title bar's buttons, in
 # the prefix's font folder, where this Wine looks for them.
