@@ -3,13 +3,13 @@
 # look for "List.txt"), launchers on PATH, manual pages, the licence, a desktop entry and the
 # icon.
 set(CPACK_PACKAGE_NAME fenwold-config-editor)
-set(CPACK_PACKAGE_VENDOR "The Fenwold Config Editor authors")
+set(CPACK_PACKAGE_VENDOR "${FENWOLD_VENDOR}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the configuration entries of the Fenwold game archive")
 # The project has no mail address of its own. Debian asks for a maintainer with one, so the .deb
 # names the authors at an address in the reserved top-level domain ".invalid" (RFC 2606), which
 # says plainly that no mail reaches it; packaging/changelog signs with the same.
 set(FENWOLD_MAINTAINER
-    "The Fenwold Config Editor authors <maintainers@fenwold-config-editor.invalid>")
+    "${FENWOLD_VENDOR} <maintainers@fenwold-config-editor.invalid>")
 set(CPACK_PACKAGE_CONTACT "${FENWOLD_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FENWOLD_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -18,6 +18,14 @@ if(WIN32)
   install(TARGETS fenwold-cfg RUNTIME DESTINATION .)
   if(FENWOLD_BUILD_GUI AND TARGET fenwold-config-editor)
     install(TARGETS fenwold-config-editor RUNTIME DESTINATION .)
+  endif()
+  # The 64-bit and the 32-bit build, each a ZIP of its own.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(FENWOLD_WINDOWS_ARCHITECTURE x86)
+    set(BITS 32)
+  else()
+    set(FENWOLD_WINDOWS_ARCHITECTURE x64)
+    set(BITS 64)
   endif()
   set(VERSION ${PROJECT_VERSION})
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README-Windows.txt
@@ -34,7 +42,8 @@ if(WIN32)
   endforeach()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_STRIP_FILES ON)
-  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
+  set(CPACK_PACKAGE_FILE_NAME
+      "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${FENWOLD_WINDOWS_ARCHITECTURE}")
   include(CPack)
   return()
 endif()

@@ -1,12 +1,16 @@
-// Converts the window's XPM drawings into the files a Windows resource script takes, at build
-// time, so that both windows show the same drawings from one source:
+// Converts the window's drawings into the files a Windows resource script takes, at build time,
+// so that both windows show the same drawings from one source:
 //
-//   xpm2win bmp IN.xpm OUT.bmp   a 4-bit bitmap in the standard 16-colour palette (every colour of
-//                                the drawing must be one of the 16; nothing is transparent)
-//   xpm2win ico IN.xpm OUT.ico   an 8-bit icon with the drawing's colours; "None" is transparent
+//   xpm2win bmp IN.xpm OUT.bmp   a 32-bit bitmap with an alpha channel: "None" in the drawing is
+//                                transparent, every other colour opaque (the window scales it to
+//                                the display and lays it over the button's face)
+//   xpm2win ico OUT.ico          the program icon (tools/ball_drawing.h) at 16, 24, 32 and 48
+//                                pixels as 32-bit images with alpha, and at 256 as a PNG image
 //
 // Only the XPM the drawings use is read: one character per pixel, "c #RRGGBB" or "c None".
-// Standard library only; it runs on the build machine.
+// The standard library and zlib only; it runs on the build machine.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "ball_drawing.h"
+
 namespace {
 
 struct Drawing {
@@ -28,12 +34,6 @@ struct Drawing {
 };
 
 constexpr std::uint32_t kTransparent = 0xFF000000;
-
-// The standard 16-colour palette, in its usual order.
-constexpr std::array<std::uint32_t, 16> kStandard16 = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
 
 std::vector<std::string> QuotedStrings(const std::string& text) {
   std::vector<std::string> strings;
@@ -114,124 +114,147 @@ void PutInfoHeader(std::string& out, int width, int height, int bits, std::uint3
   Put32(out, 0);
 }
 
-void PutPalette(std::string& out, const std::vector<std::uint32_t>& colours, int size) {
-  for (int i = 0; i < size; ++i) {
-    const std::uint32_t c = i < static_cast<int>(colours.size()) ? colours[i] : 0;
-    const std::uint32_t rgb = c == kTransparent ? 0 : c;
-    out += static_cast<char>(rgb & 0xFF);  // blue, green, red, reserved
-    out += static_cast<char>((rgb >> 8) & 0xFF);
-    out += static_cast<char>((rgb >> 16) & 0xFF);
-    out += '\0';
-  }
-}
-
 int RowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
-// Rows bottom first, each padded to four bytes.
-std::string PixelRows(const Drawing& d, const std::vector<int>& palette_index, int bits) {
+// 0xAARRGGBB pixels, top row first, as the rows of a 32-bit bitmap: bottom row first, each pixel
+// blue, green, red, alpha.
+std::string Rows32(const std::vector<std::uint32_t>& pixels, int width, int height) {
   std::string rows;
-  const int row_bytes = RowBytes(d.width, bits);
-  for (int y = d.height - 1; y >= 0; --y) {
-    std::string row(static_cast<std::size_t>(row_bytes), '\0');
-    for (int x = 0; x < d.width; ++x) {
-      const int value = palette_index[static_cast<std::size_t>(d.pixels[y * d.width + x])];
-      if (bits == 8) {
-        row[x] = static_cast<char>(value);
-      } else {
-        const int shift = (x % 2 == 0) ? 4 : 0;
-        row[x / 2] = static_cast<char>(row[x / 2] | (value << shift));
-      }
-    }
-    rows += row;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) Put32(rows, pixels[static_cast<std::size_t>(y) * width + x]);
   }
   return rows;
 }
 
-std::string Bitmap16(const Drawing& d) {
-  std::vector<int> palette_index;
-  for (const std::uint32_t colour : d.colours) {
-    int found = -1;
-    for (std::size_t i = 0; i < kStandard16.size(); ++i) {
-      if (kStandard16[i] == colour) found = static_cast<int>(i);
-    }
-    if (found < 0) throw std::runtime_error("a colour outside the standard 16-colour palette");
-    palette_index.push_back(found);
+std::vector<std::uint32_t> Pixels(const Drawing& d) {
+  std::vector<std::uint32_t> pixels;
+  for (const int index : d.pixels) {
+    const std::uint32_t colour = d.colours[static_cast<std::size_t>(index)];
+    pixels.push_back(colour == kTransparent ? 0 : 0xFF000000 | colour);
   }
-  const std::string rows = PixelRows(d, palette_index, 4);
-  const std::vector<std::uint32_t> palette(kStandard16.begin(), kStandard16.end());
-  const std::uint32_t offset = 14 + 40 + 16 * 4;
+  return pixels;
+}
+
+std::string Bitmap32(const Drawing& d) {
+  const std::string rows = Rows32(Pixels(d), d.width, d.height);
+  const std::uint32_t offset = 14 + 40;
   std::string out = "BM";
   Put32(out, offset + static_cast<std::uint32_t>(rows.size()));
   Put32(out, 0);
   Put32(out, offset);
-  PutInfoHeader(out, d.width, d.height, 4, static_cast<std::uint32_t>(rows.size()), 16);
-  PutPalette(out, palette, 16);
+  PutInfoHeader(out, d.width, d.height, 32, static_cast<std::uint32_t>(rows.size()), 0);
   return out + rows;
 }
 
-std::string Icon256(const Drawing& d) {
-  if (d.colours.size() > 256) throw std::runtime_error("more than 256 colours");
-  std::vector<int> palette_index;
-  for (std::size_t i = 0; i < d.colours.size(); ++i) palette_index.push_back(static_cast<int>(i));
-  const std::string colour_rows = PixelRows(d, palette_index, 8);
-  // The AND mask: 1 where the background shows through.
+// One image of an icon as a bitmap: the colour rows with alpha, then the AND mask (1 where the
+// background shows through), for programs that do not read the alpha.
+std::string IconBitmap(const std::vector<std::uint32_t>& pixels, int size) {
   std::string mask_rows;
-  const int mask_bytes = RowBytes(d.width, 1);
-  for (int y = d.height - 1; y >= 0; --y) {
+  const int mask_bytes = RowBytes(size, 1);
+  for (int y = size - 1; y >= 0; --y) {
     std::string row(static_cast<std::size_t>(mask_bytes), '\0');
-    for (int x = 0; x < d.width; ++x) {
-      if (d.colours[static_cast<std::size_t>(d.pixels[y * d.width + x])] == kTransparent) {
+    for (int x = 0; x < size; ++x) {
+      if ((pixels[static_cast<std::size_t>(y) * size + x] >> 24) < 128) {
         row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
       }
     }
     mask_rows += row;
   }
+  const std::string colour_rows = Rows32(pixels, size, size);
   std::string image;
-  PutInfoHeader(image, d.width, d.height * 2, 8,
-                static_cast<std::uint32_t>(colour_rows.size() + mask_rows.size()), 256);
-  PutPalette(image, d.colours, 256);
-  image += colour_rows;
-  image += mask_rows;
+  PutInfoHeader(image, size, size * 2, 32,
+                static_cast<std::uint32_t>(colour_rows.size() + mask_rows.size()), 0);
+  return image + colour_rows + mask_rows;
+}
 
+void PutBig32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void PngChunk(std::string& png, const char* type, const std::string& data) {
+  PutBig32(png, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = type + data;
+  png += typed;
+  PutBig32(png, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+}
+
+// One image of an icon as a PNG file (8-bit RGBA), as large icons are stored.
+std::string IconPng(const std::vector<std::uint32_t>& pixels, int size) {
+  std::string raw;
+  for (int y = 0; y < size; ++y) {
+    raw += '\0';  // no filter
+    for (int x = 0; x < size; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * size + x];
+      raw += static_cast<char>((p >> 16) & 0xFF);
+      raw += static_cast<char>((p >> 8) & 0xFF);
+      raw += static_cast<char>(p & 0xFF);
+      raw += static_cast<char>(p >> 24);
+    }
+  }
+  uLongf packed_size = compressBound(raw.size());
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK) {
+    throw std::runtime_error("cannot compress the PNG image");
+  }
+  packed.resize(packed_size);
+  std::string header;
+  PutBig32(header, static_cast<std::uint32_t>(size));
+  PutBig32(header, static_cast<std::uint32_t>(size));
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits a channel, RGBA
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PngChunk(png, "IHDR", header);
+  PngChunk(png, "IDAT", packed);
+  PngChunk(png, "IEND", "");
+  return png;
+}
+
+std::string BallIcon() {
+  constexpr int kSizes[] = {16, 24, 32, 48, 256};
+  std::vector<std::string> images;
+  for (const int size : kSizes) {
+    const std::vector<std::uint32_t> pixels = fenwold::tools::DrawBall(size);
+    images.push_back(size >= 256 ? IconPng(pixels, size) : IconBitmap(pixels, size));
+  }
   std::string out;
   Put16(out, 0);  // ICONDIR
   Put16(out, 1);  // an icon
-  Put16(out, 1);  // one image
-  out += static_cast<char>(d.width);
-  out += static_cast<char>(d.height);
-  out += '\0';  // 256 colours
-  out += '\0';
-  Put16(out, 1);  // planes
-  Put16(out, 8);  // bits
-  Put32(out, static_cast<std::uint32_t>(image.size()));
-  Put32(out, 6 + 16);
-  return out + image;
+  Put16(out, static_cast<unsigned>(images.size()));
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = kSizes[i];
+    out += static_cast<char>(size >= 256 ? 0 : size);  // 0 stands for 256
+    out += static_cast<char>(size >= 256 ? 0 : size);
+    out += '\0';  // no palette
+    out += '\0';
+    Put16(out, 1);   // planes
+    Put16(out, 32);  // bits
+    Put32(out, static_cast<std::uint32_t>(images[i].size()));
+    Put32(out, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const std::string& image : images) out += image;
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s bmp|ico IN.xpm OUT\n", argv[0]);
+  const std::string kind = argc > 1 ? argv[1] : "";
+  if (!((kind == "bmp" && argc == 4) || (kind == "ico" && argc == 3))) {
+    std::fprintf(stderr, "usage: %s bmp IN.xpm OUT.bmp | ico OUT.ico\n", argv[0]);
     return 2;
   }
+  const char* output = argv[argc - 1];
   try {
-    const std::string kind = argv[1];
-    const Drawing drawing = ReadXpm(argv[2]);
-    std::string bytes;
-    if (kind == "bmp") {
-      bytes = Bitmap16(drawing);
-    } else if (kind == "ico") {
-      bytes = Icon256(drawing);
-    } else {
-      throw std::runtime_error("unknown output kind " + kind);
-    }
-    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    const std::string bytes = kind == "bmp" ? Bitmap32(ReadXpm(argv[2])) : BallIcon();
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[3]);
+    if (!out) throw std::runtime_error(std::string("cannot write ") + output);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "xpm2win: %s: %s\n", argv[2], e.what());
+    std::fprintf(stderr, "xpm2win: %s: %s\n", argc == 4 ? argv[2] : output, e.what());
     return 1;
   }
   return 0;

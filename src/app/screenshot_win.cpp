@@ -1,9 +1,12 @@
 // Takes the picture of the Windows window for the documentation: opens the editor as the program
 // does on a demo folder (the catalogue and the archive side by side), selects an entry the way
-// the user would, and saves what the screen shows of the window as a PNG file.
+// the user would, and saves what the screen shows of the window as a PNG file. Given a size, the
+// window is first made that large (its inner area, in pixels at 96 dots per inch, scaled to the
+// display), or maximised.
 //
-//   fenwold-editor-screenshot.exe DEMO_FOLDER ENTRY_NAME OUTPUT.png
+//   fenwold-editor-screenshot.exe DEMO_FOLDER ENTRY_NAME OUTPUT.png [WIDTHxHEIGHT | maximized]
 #include <windows.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -49,24 +52,7 @@ void Settle(fenwold::Form1& form) {
   }
 }
 
-// --- A PNG file: RGB rows in stored (uncompressed) deflate blocks ---
-
-std::uint32_t Crc32(const std::string& bytes, std::size_t from) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < bytes.size(); ++i) {
-    c = table[(c ^ static_cast<unsigned char>(bytes[i])) & 0xFF] ^ (c >> 8);
-  }
-  return c ^ 0xFFFFFFFFu;
-}
+// --- A PNG file: RGB rows, compressed ---
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
@@ -77,34 +63,29 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
   const std::size_t start = png.size();
   png += type;
   png += data;
-  Put32(png, Crc32(png, start));
+  Put32(png, static_cast<std::uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(png.data() + start), png.size() - start)));
 }
 
 std::string Png(int width, int height, const std::vector<std::uint8_t>& rgb) {
   std::string raw;
   for (int y = 0; y < height; ++y) {
-    raw += '\0';  // no filter
+    raw += '\0';  // the filter, set below
     raw.append(reinterpret_cast<const char*>(rgb.data()) + std::size_t(y) * width * 3,
                std::size_t(width) * 3);
   }
-  std::string z = "\x78\x01";
-  constexpr std::size_t kBlock = 65535;
-  for (std::size_t at = 0; at < raw.size() || at == 0; at += kBlock) {
-    const std::size_t n = std::min(kBlock, raw.size() - at);
-    z += static_cast<char>(at + n >= raw.size() ? 1 : 0);
-    z += static_cast<char>(n & 0xFF);
-    z += static_cast<char>(n >> 8);
-    z += static_cast<char>(~n & 0xFF);
-    z += static_cast<char>((~n >> 8) & 0xFF);
-    z.append(raw, at, n);
-    if (raw.empty()) break;
+  // Each row filtered by its difference from the pixel to its left, which a window's flat
+  // areas turn into runs of zeros.
+  for (int y = 0; y < height; ++y) {
+    char* row = raw.data() + std::size_t(y) * (std::size_t(width) * 3 + 1);
+    row[0] = 1;  // the "Sub" filter
+    for (int x = width * 3; x > 3; --x) row[x] = static_cast<char>(row[x] - row[x - 3]);
   }
-  std::uint32_t a = 1, b = 0;
-  for (const char c : raw) {
-    a = (a + static_cast<unsigned char>(c)) % 65521;
-    b = (b + a) % 65521;
-  }
-  Put32(z, (b << 16) | a);
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string z(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &packed_size,
+            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
+  z.resize(packed_size);
 
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string header;
@@ -120,6 +101,12 @@ std::string Png(int width, int height, const std::vector<std::uint8_t>& rgb) {
 bool SaveWindow(HWND hwnd, const std::wstring& path) {
   RECT rect{};
   GetWindowRect(hwnd, &rect);
+  // A maximised window's frame lies outside the screen: only what the screen shows is taken.
+  const RECT screen_rect{
+      GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  IntersectRect(&rect, &rect, &screen_rect);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   BITMAPINFO info{};
@@ -157,8 +144,10 @@ bool SaveWindow(HWND hwnd, const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: fenwold-editor-screenshot DEMO_FOLDER ENTRY_NAME OUTPUT.png\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr,
+                 "usage: fenwold-editor-screenshot DEMO_FOLDER ENTRY_NAME OUTPUT.png "
+                 "[WIDTHxHEIGHT | maximized]\n");
     return 2;
   }
   const std::string folder = fenwold::Utf8(argv[1]);
@@ -183,6 +172,24 @@ int wmain(int argc, wchar_t* argv[]) {
   SendMessageW(form.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(list));
   Settle(form);
+  if (argc == 5) {
+    const std::wstring size = argv[4];
+    int width = 0;
+    int height = 0;
+    if (size == L"maximized") {
+      ShowWindow(form.hwnd(), SW_MAXIMIZE);
+    } else if (swscanf(size.c_str(), L"%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+      RECT outer{0, 0, MulDiv(width, form.Dpi(), 96), MulDiv(height, form.Dpi(), 96)};
+      AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)),
+                         FALSE, 0);
+      SetWindowPos(form.hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOZORDER);
+    } else {
+      std::fprintf(stderr, "not a size: %ls\n", argv[4]);
+      return 2;
+    }
+    Settle(form);
+  }
   if (!SaveWindow(form.hwnd(), argv[3])) {
     std::fprintf(stderr, "cannot write %ls\n", argv[3]);
     return 1;

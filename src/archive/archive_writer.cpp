@@ -9,6 +9,7 @@
 
 #include "archive/history.h"
 #include "platform/error.h"
+#include "platform/waiting.h"
 
 namespace fenwold {
 
@@ -241,6 +242,7 @@ void LockArchive(File& archive, File::Lock kind, int wait_ms, const std::string&
                   "The archive '" + archive.path() + "' is being changed by another operation (" +
                       (owner.empty() ? std::string("unknown") : owner) + ")" + after);
     }
+    WhileWaiting();  // a window keeps itself painted meanwhile
     std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
   }
 }

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "platform/error.h"
@@ -80,13 +83,21 @@ ByteBlock ReadAllBytes(File& file) {
   // One byte more than the file's length notices a file that grew since its length was taken;
   // it is then read on, in steps that grow with it.
   constexpr std::size_t kLeastGrowth = 1 << 16;
-  std::size_t capacity = static_cast<std::size_t>(file.Size()) + 1;
+  // A 32-bit program cannot hold a file of 2 GB or more in memory: it is refused as too large,
+  // never read cut short by a length that does not fit.
+  constexpr std::size_t kMostBytes = std::numeric_limits<std::size_t>::max() / 2;
+  const std::int64_t length = file.Size();
+  if (length < 0 || static_cast<std::uint64_t>(length) >= kMostBytes) {
+    ThrowSystemError(EFBIG, "reading the whole of", file.path());
+  }
+  std::size_t capacity = static_cast<std::size_t>(length) + 1;
   // Not cleared: the read fills it.
   std::unique_ptr<char, LargeDeleter> data(static_cast<char*>(AllocateLarge(capacity)));
   std::size_t have = 0;
   for (;;) {
     have += file.ReadAt(static_cast<std::int64_t>(have), data.get() + have, capacity - have);
     if (have < capacity) break;
+    if (capacity >= kMostBytes) ThrowSystemError(EFBIG, "reading the whole of", file.path());
     const std::size_t larger = capacity + std::max(kLeastGrowth, capacity / 2);
     std::unique_ptr<char, LargeDeleter> more(static_cast<char*>(AllocateLarge(larger)));
     std::memcpy(more.get(), data.get(), have);

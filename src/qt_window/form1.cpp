@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QThread>
 #include <cmath>
 #include <utility>
 
+#include "platform/waiting.h"
 #include "qt_window/caption_button.h"
 #include "qt_window/catalogue_list_model.h"
 #include "qt_window/entry_text_edit.h"
@@ -55,6 +58,20 @@ QIcon Drawing(const QString& resource) {
 
 constexpr QSize kPictureSize(16, 16);
 
+// While a Save or an import waits for another writer to finish, the visible windows are drawn
+// afresh now and then: painting alone, no event is handled, so that no click, key or close comes
+// in the middle of the command.
+void RepaintWhileWaiting() {
+  constexpr qint64 kEveryMs = 100;
+  if (QThread::currentThread() != QApplication::instance()->thread()) return;
+  static QElapsedTimer since;
+  if (since.isValid() && since.elapsed() < kEveryMs) return;
+  since.start();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->repaint();
+  }
+}
+
 }  // namespace
 
 QRect TwipsToPixels(const TwipRect& twips) {
@@ -68,6 +85,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
       dialog_(dialogs),
       editor_(RolesOf(*this), settings, dialog_, std::move(program_folder)) {
   InitForm1Resources();
+  SetWaitingHook(&RepaintWhileWaiting);
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   setWindowIcon(Drawing(QStringLiteral(":/form1/ball.xpm")));
@@ -92,6 +110,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
 }
 
 Form1::~Form1() {
+  SetWaitingHook(nullptr);
   if (waiting_) QApplication::restoreOverrideCursor();
 }
 

@@ -1,10 +1,14 @@
 #include "win32_window/form1.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "commands/messages.h"
+#include "platform/waiting.h"
 #include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
 #include "win32_window/resources/resource_ids.h"
@@ -73,13 +77,27 @@ int PictureIndex(Picture picture) {
 
 constexpr int kPictureIds[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
 
+// While a Save or an import waits for another writer to finish, the thread's windows are painted:
+// only the paint messages are taken, so that no click or key is handled in the middle of the
+// command.
+void PaintWhileWaiting() {
+  // Bounded: a window that leaves its area unvalidated would be handed its paint again and again.
+  constexpr int kMostPaints = 64;
+  MSG message;
+  for (int i = 0; i < kMostPaints && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);
+       ++i) {
+    DispatchMessageW(&message);
+  }
+}
+
 }  // namespace
 
 Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBackend& dialogs,
              HINSTANCE instance)
     : instance_(instance),
       dialog_(dialogs),
-      editor_(RolesOf(*this), settings, dialog_, std::move(program_folder)) {
+      editor_(RolesOf(*this), settings, dialog_, std::move(program_folder)),
+      history_(nullptr, instance) {
   INITCOMMONCONTROLSEX common{sizeof(common), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
 
@@ -109,10 +127,12 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
   CreateWindowExW(0, kFormClass, Wide(kWindowCaption).c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                   nullptr, nullptr, instance_, this);
+  history_.SetOwner(hwnd_);
   dpi_ = DpiOf(hwnd_);
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
-    pictures_[i] = static_cast<HBITMAP>(
-        LoadImageW(instance_, MAKEINTRESOURCEW(kPictureIds[i]), IMAGE_BITMAP, 0, 0, 0));
+    // As stored, with its alpha channel.
+    pictures_[i] = static_cast<HBITMAP>(LoadImageW(instance_, MAKEINTRESOURCEW(kPictureIds[i]),
+                                                   IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
   }
   MakeFonts();
@@ -120,16 +140,18 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
   ApplyFonts();
   AddTooltips();
   SizeForOpening();
+  SetWaitingHook(&PaintWhileWaiting);
 }
 
 Form1::~Form1() {
+  SetWaitingHook(nullptr);
   if (waiting_) SetWaitCursor(false);
   destroying_ = true;
   if (hwnd_) DestroyWindow(hwnd_);
   if (tooltip_) DestroyWindow(tooltip_);
   DeleteFonts();
   for (HBITMAP bitmap : pictures_) DeleteObject(bitmap);
-  for (HBITMAP bitmap : scaled_pictures_) DeleteObject(bitmap);
+  for (ButtonPicture& picture : scaled_pictures_) DeletePicture(picture);
 }
 
 void Form1::MakeFonts() {
@@ -280,14 +302,14 @@ void Form1::AddTooltips() {
   }
 }
 
-void Form1::Place(ControlId id, const TwipRect& twips) {
+void Form1::Place(ControlId id, const TwipRect& twips, UINT flags) {
   twips_[Index(id)] = twips;
   const PixelRect pixels = TwipsToPixels(twips, dpi_);
   int height = pixels.height;
   // A drop-down list's window height includes the list that opens below it.
   if (id == ControlId::cboFileList) height += kListRows * std::max(1, pixels.height);
   SetWindowPos(Control(id), nullptr, pixels.left, pixels.top, pixels.width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+               SWP_NOZORDER | SWP_NOACTIVATE | flags);
 }
 
 void Form1::PlaceAll() {
@@ -359,10 +381,18 @@ void Form1::ResizeForm(int inner_width, int inner_height) {
                          Twips(ControlId::cmdAbout), Twips(ControlId::cmdSave).height,
                          Twips(ControlId::txtGOBFile).height};
   const ResizePlaces placed = Resize(now, inner_width, inner_height);
-  // A skipped placement leaves its control as it was.
-  if (placed.text != now.text) Place(ControlId::txtFile, placed.text);
-  if (placed.frame != now.frame) Place(ControlId::Frame1, placed.frame);
-  if (placed.about != now.about) Place(ControlId::cmdAbout, placed.about);
+  // A skipped placement leaves its control as it was. A moved control is drawn afresh where it
+  // lands, its children too (the frame's labels): the pixels the system would copy from its old
+  // place need not be there yet while the window grows, and would leave a blank band.
+  const std::pair<ControlId, TwipRect> moves[] = {{ControlId::txtFile, placed.text},
+                                                  {ControlId::Frame1, placed.frame},
+                                                  {ControlId::cmdAbout, placed.about}};
+  for (const auto& [id, place] : moves) {
+    if (place == Twips(id)) continue;
+    Place(id, place, SWP_NOCOPYBITS);
+    RedrawWindow(Control(id), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 void Form1::ResizeFromClientArea() {
@@ -379,7 +409,7 @@ void Form1::OnDpiChanged(int dpi, const RECT& suggested) {
   DeleteFonts();
   MakeFonts();
   for (std::size_t i = 0; i < pictures_.size(); ++i) {
-    if (scaled_pictures_[i]) DeleteObject(scaled_pictures_[i]);
+    DeletePicture(scaled_pictures_[i]);
     scaled_pictures_[i] = ScaledPicture(pictures_[i], dpi_);
   }
   ApplyFonts();
@@ -420,7 +450,8 @@ LRESULT Form1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       for (const ControlSpec& row : Form1Controls()) {
         if (Control(row.id) != item.hwndItem) continue;
         const int picture = PictureIndex(row.picture);
-        DrawCaptionButton(item, picture < 0 ? nullptr : scaled_pictures_[std::size_t(picture)],
+        DrawCaptionButton(item,
+                          picture < 0 ? ButtonPicture{} : scaled_pictures_[std::size_t(picture)],
                           window_font_);
         return TRUE;
       }
@@ -513,12 +544,95 @@ LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         (message == WM_CHAR && wparam == VK_ESCAPE)) {
       return 0;
     }
+    // The box's own clipboard keys (Ctrl+C, Ctrl+X, Ctrl+V, Shift+Insert and the menu) map the
+    // line-end symbols as the Copy and Paste buttons do.
+    switch (message) {
+      case WM_CONTEXTMENU:
+        form->ShowBoxMenu(lparam);
+        return 0;
+      case WM_COPY:
+        form->CopySelection();
+        return 0;
+      case WM_CUT:
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) && form->CopySelection()) {
+          SendMessageW(hwnd, WM_CLEAR, 0, 0);
+        }
+        return 0;
+      case WM_PASTE:
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) form->PasteIntoBox();
+        return 0;
+      default:
+        break;
+    }
   } else if (message == WM_MOUSEWHEEL && GetFocus() != hwnd) {
     // A selection reads the entry afresh and drops unsaved edits, so a wheel turned over the list
     // on the way to the text must not select: only a list that has the focus takes the wheel.
     return 0;
   }
   return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+void Form1::ShowBoxMenu(LPARAM at) {
+  const HWND box = Control(ControlId::txtFile);
+  POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (where.x == -1 && where.y == -1) {  // the menu key: below the caret
+    GetCaretPos(&where);
+    ClientToScreen(box, &where);
+  }
+  DWORD start = 0, end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool selected = start != end;
+  const bool writable = !(GetWindowLongPtrW(box, GWL_STYLE) & ES_READONLY);
+  const HMENU menu = CreatePopupMenu();
+  const auto add = [menu](BoxMenuItem item, const std::wstring& text, bool enabled) {
+    AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(item),
+                text.c_str());
+  };
+  add(BoxMenuItem::Undo, L"&Undo", SendMessageW(box, EM_CANUNDO, 0, 0) != 0 && writable);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(BoxMenuItem::Cut, L"Cu&t", selected && writable);
+  add(BoxMenuItem::Copy, L"&Copy", selected);
+  add(BoxMenuItem::Paste, L"&Paste", writable && IsClipboardFormatAvailable(CF_UNICODETEXT));
+  add(BoxMenuItem::Delete, L"&Delete", selected && writable);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(BoxMenuItem::SelectAll, L"Select &All", GetWindowTextLengthW(box) > 0);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(BoxMenuItem::UndoLastSave, Wide(kUndoLastSaveItem), true);
+  add(BoxMenuItem::History, Wide(kHistoryItem), true);
+  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, where.x,
+                                    where.y, 0, hwnd_, nullptr);
+  DestroyMenu(menu);
+  if (chosen != 0) OnBoxMenu(static_cast<BoxMenuItem>(chosen));
+}
+
+void Form1::OnBoxMenu(BoxMenuItem item) {
+  const HWND box = Control(ControlId::txtFile);
+  switch (item) {
+    case BoxMenuItem::Undo:
+      SendMessageW(box, EM_UNDO, 0, 0);
+      return;
+    case BoxMenuItem::Cut:
+      SendMessageW(box, WM_CUT, 0, 0);
+      return;
+    case BoxMenuItem::Copy:
+      SendMessageW(box, WM_COPY, 0, 0);
+      return;
+    case BoxMenuItem::Paste:
+      SendMessageW(box, WM_PASTE, 0, 0);
+      return;
+    case BoxMenuItem::Delete:
+      SendMessageW(box, WM_CLEAR, 0, 0);
+      return;
+    case BoxMenuItem::SelectAll:
+      SendMessageW(box, EM_SETSEL, 0, -1);
+      return;
+    case BoxMenuItem::UndoLastSave:
+      editor_.OnUndoLastSaveClick();
+      return;
+    case BoxMenuItem::History:
+      editor_.OnHistoryClick(history_);
+      return;
+  }
 }
 
 void Form1::OnCommand(int index, int code) {
@@ -562,13 +676,25 @@ void Form1::OnCommand(int index, int code) {
 // --- Copy, paste, About ---
 
 void Form1::OnCopyClick() {
+  CopySelection();
+  FocusEntryText();
+}
+
+void Form1::OnPasteClick() {
+  PasteIntoBox();
+  FocusEntryText();
+}
+
+// The box's selection on the clipboard, its line-end symbols as the characters they stand for.
+bool Form1::CopySelection() {
   HWND box = Control(ControlId::txtFile);
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const std::wstring text = WindowText(box);
-  const std::wstring selected =
-      text.substr(std::min<std::size_t>(start, text.size()), end > start ? end - start : 0);
+  const std::wstring selected = PlainTextFromBox(std::wstring_view(text).substr(
+      std::min<std::size_t>(start, text.size()), end > start ? end - start : 0));
+  bool copied = false;
   if (OpenClipboard(hwnd_)) {
     const std::size_t bytes = (selected.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
@@ -576,17 +702,20 @@ void Form1::OnCopyClick() {
       std::copy(selected.c_str(), selected.c_str() + selected.size() + 1, out);
       GlobalUnlock(memory);
       // Only the text is set; a clipboard owned by another program must be taken over first.
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+      if (!copied) {
         EmptyClipboard();
-        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!copied) GlobalFree(memory);
       }
     }
     CloseClipboard();
   }
-  FocusEntryText();
+  return copied;
 }
 
-void Form1::OnPasteClick() {
+// The clipboard's text in place of the selection, its lone CRs and LFs shown as the symbols.
+void Form1::PasteIntoBox() {
   std::wstring text;
   if (OpenClipboard(hwnd_)) {
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -599,8 +728,7 @@ void Form1::OnPasteClick() {
   }
   // One edit, undoable, raising the Change of the box once.
   SendMessageW(Control(ControlId::txtFile), EM_REPLACESEL, TRUE,
-               reinterpret_cast<LPARAM>(text.c_str()));
-  FocusEntryText();
+               reinterpret_cast<LPARAM>(BoxFromPlainText(text).c_str()));
 }
 
 void Form1::OnAboutClick() { Message(kAboutText, MsgIcon::Information, MsgButtons::Ok, kAppTitle); }
@@ -619,7 +747,7 @@ void Form1::SetWaitCursor(bool wait) {
 }
 
 std::u16string Form1::EntryText() const {
-  return EntryFromWide(WindowText(Control(ControlId::txtFile)));
+  return EntryFromBox(WindowText(Control(ControlId::txtFile)));
 }
 
 std::int64_t Form1::EntryLength() const {
@@ -628,9 +756,9 @@ std::int64_t Form1::EntryLength() const {
 
 void Form1::SetEntryText(std::u16string text) {
   HWND box = Control(ControlId::txtFile);
-  // The box keeps the characters as they are: CRLF as two, a lone CR or LF as one.
+  // The box keeps the characters one for one: CRLF as two, a lone CR or LF as its symbol.
   setting_text_ = true;
-  SetWindowTextW(box, WideFromEntry(text).c_str());
+  SetWindowTextW(box, BoxFromEntry(text).c_str());
   SendMessageW(box, EM_SETSEL, 0, 0);
   SendMessageW(box, EM_SCROLLCARET, 0, 0);
   SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);

@@ -15,6 +15,8 @@
 #include "commands/editor.h"
 #include "commands/layout.h"
 #include "commands/view.h"
+#include "win32_window/caption_button.h"
+#include "win32_window/history_dialog.h"
 
 namespace fenwold {
 
@@ -51,6 +53,12 @@ class Form1 : public EditorView {
 
   const Editor& editor() const { return editor_; }
   Editor& editor() { return editor_; }
+
+  // The text box's menu (right click, or the menu key): the system's own items first (Undo,
+  // Cut, Copy, Paste, Delete, Select All), then "Undo Last Save of This Entry" and "History…".
+  enum class BoxMenuItem { Undo = 1, Cut, Copy, Paste, Delete, SelectAll, UndoLastSave, History };
+  // What choosing an item does, as the menu's choice runs it.
+  void OnBoxMenu(BoxMenuItem item);
 
   // EditorView
   MsgAnswer Message(const std::string& text, MsgIcon icon, MsgButtons buttons,
@@ -89,7 +97,7 @@ class Form1 : public EditorView {
   void MakeFonts();
   void DeleteFonts();
   void ApplyFonts();
-  void Place(ControlId id, const TwipRect& twips);
+  void Place(ControlId id, const TwipRect& twips, UINT flags = 0);
   void PlaceAll();
   void SizeForOpening();
   void ResizeFromClientArea();
@@ -98,8 +106,11 @@ class Form1 : public EditorView {
   void RebuildEntryFont();
   void FitListHeight();
 
+  void ShowBoxMenu(LPARAM at);
   void OnCopyClick();
   void OnPasteClick();
+  bool CopySelection();
+  void PasteIntoBox();
   void OnAboutClick();
 
   HINSTANCE instance_;
@@ -111,6 +122,7 @@ class Form1 : public EditorView {
 
   CommonDialog dialog_;  // dlgCommonDialog
   Editor editor_;
+  Win32HistoryChooser history_;  // the text box's History…
 
   std::array<HWND, kControlCount> controls_{};
   std::array<TwipRect, kControlCount> twips_{};
@@ -125,8 +137,8 @@ class Form1 : public EditorView {
   float entry_points_ = 0;
   COLORREF entry_color_ = 0;
   bool entry_color_set_ = false;
-  std::array<HBITMAP, 3> pictures_{};         // save, copy, paste as drawn
-  std::array<HBITMAP, 3> scaled_pictures_{};  // at the window's DPI
+  std::array<HBITMAP, 3> pictures_{};               // save, copy, paste as drawn
+  std::array<ButtonPicture, 3> scaled_pictures_{};  // at the window's DPI
 };
 
 }  // namespace fenwold

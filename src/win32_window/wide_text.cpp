@@ -18,4 +18,37 @@ std::wstring Wide(std::string_view utf8) {
 
 std::string Utf8(std::wstring_view wide) { return ToUtf8(EntryFromWide(wide)); }
 
+namespace {
+
+template <typename Out, typename In>
+Out MarkLoneBreaks(In text) {
+  Out out(text.size(), 0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<wchar_t>(text[i]);
+    if (c == L'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')) c = kShownCr;
+    if (c == L'\n' && (i == 0 || text[i - 1] != u'\r')) c = kShownLf;
+    out[i] = static_cast<typename Out::value_type>(c);
+  }
+  return out;
+}
+
+template <typename Out, typename In>
+Out UnmarkBreaks(In box) {
+  Out out(box.size(), 0);
+  for (std::size_t i = 0; i < box.size(); ++i) {
+    auto c = static_cast<wchar_t>(box[i]);
+    if (c == kShownCr) c = L'\r';
+    if (c == kShownLf) c = L'\n';
+    out[i] = static_cast<typename Out::value_type>(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring BoxFromEntry(std::u16string_view text) { return MarkLoneBreaks<std::wstring>(text); }
+std::u16string EntryFromBox(std::wstring_view box) { return UnmarkBreaks<std::u16string>(box); }
+std::wstring BoxFromPlainText(std::wstring_view text) { return MarkLoneBreaks<std::wstring>(text); }
+std::wstring PlainTextFromBox(std::wstring_view box) { return UnmarkBreaks<std::wstring>(box); }
+
 }  // namespace fenwold

@@ -16,4 +16,22 @@ inline std::u16string EntryFromWide(std::wstring_view text) {
   return std::u16string(text.begin(), text.end());
 }
 
+// The entry text box shows a CRLF as a line break, and a lone CR or a lone LF, which the system's
+// edit box keeps but draws as nothing, as the symbol for it:
+//   entry lone CR <-> U+240D (SYMBOL FOR CARRIAGE RETURN) in the box
+//   entry lone LF <-> U+240A (SYMBOL FOR LINE FEED) in the box
+// Neither symbol is a character of the code page, so no entry text holds one and the mapping is
+// one-to-one, character for character: offsets and lengths are the same on both sides. Read
+// back, the two symbols always stand for the characters, whether they were shown for them or
+// pasted or typed: a pasted U+240D becomes a lone CR byte when saved, as in the Qt window. A CR
+// or LF that reaches the box itself (an edit that splits a CRLF) reads back as itself.
+inline constexpr wchar_t kShownCr = 0x240D;
+inline constexpr wchar_t kShownLf = 0x240A;
+std::wstring BoxFromEntry(std::u16string_view text);
+std::u16string EntryFromBox(std::wstring_view box);
+// Text from elsewhere (the clipboard) for the box: its lone CRs and LFs as the symbols.
+std::wstring BoxFromPlainText(std::wstring_view text);
+// The box's text for elsewhere: the symbols as the characters they stand for.
+std::wstring PlainTextFromBox(std::wstring_view box);
+
 }  // namespace fenwold

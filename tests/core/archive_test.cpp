@@ -147,6 +147,20 @@ TEST_F(Archive, LongEntryReadsAcrossChunks) {
   EXPECT_EQ(ReadEntry(f, 1000001, buffer), "");  // past the end
 }
 
+// The last positions a catalogue can name lie past 2 GB: their offsets are 64-bit on every build,
+// the 32-bit one too, and the archive is read there in pieces, never whole.
+TEST_F(Archive, AnEntryAtTheLastPositionsOfALargeArchiveIsReadAndWritten) {
+  constexpr std::int64_t kSize = std::int64_t{1} << 32;  // 4 GB, sparse: no 32-bit offset reaches
+  constexpr std::int32_t kLast = INT32_MAX - 8;          // 1-based
+  test::MakeSparseFile(gob_, kSize);
+  test::PutBytes(gob_, kLast - 1, std::string("old\0", 4));
+  EXPECT_EQ(Read(kLast), "old");
+  Write(kLast, "new");
+  EXPECT_EQ(test::GetBytes(gob_, kLast - 2, 6), std::string("\0new\0\0", 6));
+  EXPECT_EQ(Read(kLast), "new");
+  EXPECT_EQ(test::SizeOf(gob_), kSize);
+}
+
 TEST_F(Archive, WriteOverwritesExactlyTheTextBytes) {
   const std::string old = std::string("0123456789", 10) + std::string(1, '\0') + "after";
   const struct {

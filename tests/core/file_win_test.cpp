@@ -183,5 +183,20 @@ TEST_F(WindowsFiles, AWriteFailsCleanlyWhileAnotherProgramDeniesWriteSharing) {
   EXPECT_EQ(test::Digest(gob_), before);
 }
 
+// A 32-bit program cannot hold a file of 2 GB or more: reading one whole (a catalogue named by
+// mistake, say) is refused, naming the file, never read cut short.
+TEST_F(WindowsFiles, AFileTooLargeToHoldIsRefusedWhenReadWhole) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit program holds such a file";
+  const std::string large = dir_.File("large.txt");
+  test::MakeSparseFile(large, (std::int64_t{1} << 32) + 10);  // its length past 32 bits
+  try {
+    ReadWholeFile(large);
+    ADD_FAILURE() << "read";
+  } catch (const Error& e) {
+    EXPECT_NE(e.description().find("'" + large + "'"), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
 }  // namespace
 }  // namespace fenwold

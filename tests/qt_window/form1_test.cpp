@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -434,6 +435,49 @@ TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOp
   EXPECT_EQ(Focus(), List());
 }
 
+// Counts the paints of one window and of its controls, and how many there were when the first
+// message box showed.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int before_box = -1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && event->type() == QEvent::Paint && widget->window() == window_) ++paints_;
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) && before_box < 0) {
+      before_box = paints_;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  int paints_ = 0;
+};
+
+// While a Save waits for another writer, the window is drawn afresh, not only once the refusal
+// shows.
+TEST_F(Form1Test, TheWindowIsPaintedWhileASaveWaitsForAnotherWriter) {
+  Form1& form = Open();
+  Select(1);
+  File other_writer(archive_, File::Mode::ReadWrite);
+  ASSERT_TRUE(other_writer.TryLock(File::Lock::Exclusive));
+  // An edit of the same length, so that no question comes before the wait.
+  Box()->selectEntryRange(0, 1);
+  Box()->replaceSelection(u"x");
+  QCoreApplication::processEvents();
+  PaintCounter counter(&form);
+  Click("cmdSave");
+  ASSERT_EQ(catcher_.messages().size(), 1u);
+  EXPECT_NE(catcher_.messages()[0].text.find("is being changed by another operation"),
+            std::string::npos)
+      << catcher_.messages()[0].text;
+  EXPECT_GT(counter.before_box, 0) << "no paint while the Save waited";
+}
+
 // --- Choosing the archive ---
 
 TEST_F(Form1Test, ChoosingTheArchiveShowsItAndStoresItTrimmed) {
@@ -814,6 +858,14 @@ TEST_F(Form1Test, ControlsLookAsDesigned) {
     const QPixmap sharp = picture.pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(sharp.size(), QSize(32, 32));
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // The drawing's background is transparent at both sizes: no grey square on the button.
+    for (const QImage& image : {picture.pixmap(QSize(16, 16), 1.0).toImage(), sharp.toImage()}) {
+      SCOPED_TRACE(image.width());
+      EXPECT_TRUE(image.hasAlphaChannel());
+      EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+      EXPECT_EQ(image.pixelColor(image.width() - 1, 0).alpha(), 0);
+      EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    }
   }
   EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), "Copies the current selected text");
   EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), "Pastes the text");

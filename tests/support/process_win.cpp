@@ -48,8 +48,27 @@ HANDLE Open(const std::string& path, bool write) {
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Starts the child without waiting for it; false when it cannot be started.
-bool StartChild(const ChildProcess& child, PROCESS_INFORMATION& process) {
+// Errors with which Wine's own start of a process fails now and then on a loaded machine
+// (ERROR_INTERNAL_ERROR among them), for no fault of the program or of the call: the start is
+// tried once more. A program that is missing, or not a program, fails with another error.
+bool StartMayBeRetried(DWORD error) {
+  switch (error) {
+    case ERROR_INTERNAL_ERROR:       // 1359
+    case ERROR_NOT_ENOUGH_MEMORY:    // 8
+    case ERROR_OUTOFMEMORY:          // 14
+    case ERROR_NO_SYSTEM_RESOURCES:  // 1450
+    case ERROR_COMMITMENT_LIMIT:     // 1455
+    case ERROR_TIMEOUT:              // 1460
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class Start { Started, Failed, FailedMayRetry };
+
+// Starts the child without waiting for it.
+Start TryStartChild(const ChildProcess& child, PROCESS_INFORMATION& process, bool last_try) {
   std::wstring line;
   AppendQuoted(line, Wide(child.program));
   for (const std::string& arg : child.args) {
@@ -100,27 +119,53 @@ bool StartChild(const ChildProcess& child, PROCESS_INFORMATION& process) {
   }
   if (started) {
     ::CloseHandle(process.hThread);
-  } else {
-    // Said where the test's own output goes, so that a failed start is not taken for the tool's.
-    std::fprintf(stderr, "cannot start %s (%s, Windows error %lu)\n", child.program.c_str(),
-                 in == INVALID_HANDLE_VALUE    ? "opening its input"
-                 : out == INVALID_HANDLE_VALUE ? "opening its output"
-                 : err == INVALID_HANDLE_VALUE ? "opening its error output"
-                                               : "CreateProcess",
-                 static_cast<unsigned long>(error));
+    return Start::Started;
   }
+  const bool in_create =
+      in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE;
+  const bool retry = in_create && !last_try && StartMayBeRetried(error);
+  // Said where the test's own output goes, so that a failed start is not taken for the tool's.
+  std::fprintf(stderr, "cannot start %s (%s, Windows error %lu)%s\n", child.program.c_str(),
+               in == INVALID_HANDLE_VALUE    ? "opening its input"
+               : out == INVALID_HANDLE_VALUE ? "opening its output"
+               : err == INVALID_HANDLE_VALUE ? "opening its error output"
+                                             : "CreateProcess",
+               static_cast<unsigned long>(error),
+               retry ? "; the system's own failure to start a process: trying once more" : "");
+  return retry ? Start::FailedMayRetry : Start::Failed;
+}
+
+// Starts the child without waiting for it; false when it cannot be started. A start that the
+// system itself failed is tried a second time, and the log says so.
+bool StartChild(const ChildProcess& child, PROCESS_INFORMATION& process) {
+  const Start first = TryStartChild(child, process, false);
+  if (first != Start::FailedMayRetry) return first == Start::Started;
+  ::Sleep(100);
+  const bool started = TryStartChild(child, process, true) == Start::Started;
+  if (started) std::fprintf(stderr, "%s started at the second try\n", child.program.c_str());
   return started;
 }
 
 }  // namespace
 
 int RunChild(const ChildProcess& child) {
-  PROCESS_INFORMATION process{};
-  if (!StartChild(child, process)) return -1;
-  ::WaitForSingleObject(process.hProcess, INFINITE);
+  // A child whose system libraries the system could not set up (STATUS_DLL_INIT_FAILED) ended
+  // before any of its own code ran: that, too, is the system's failure to start it, and it is
+  // started once more.
+  constexpr DWORD kDllInitFailed = 0xC0000142;
   DWORD status = 0;
-  const BOOL got = ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
+  BOOL got = FALSE;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    PROCESS_INFORMATION process{};
+    if (!StartChild(child, process)) return -1;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    got = ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    if (!got || status != kDllInitFailed || attempt > 0) break;
+    std::fprintf(stderr,
+                 "%s could not be set up by the system (exit code 0x%lx): trying once more\n",
+                 child.program.c_str(), static_cast<unsigned long>(status));
+  }
   if (!got || status > 255) {
     std::fprintf(stderr, "%s ended abnormally (exit code 0x%lx)\n", child.program.c_str(),
                  static_cast<unsigned long>(got ? status : 0xFFFFFFFFul));

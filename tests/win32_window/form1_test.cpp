@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "text/codepage.h"
+#include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
+#include "win32_window/resources/resource_ids.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"
 
@@ -69,6 +72,9 @@ class MessageBoxAnswerer {
   // The answers to file dialogs: a name typed into the name box and OK, or none for Cancel.
   std::deque<std::optional<std::wstring>> files;
   std::vector<std::string> file_dialog_titles;
+  // The History… dialog: how many writes it listed each time, and whether to undo its first.
+  std::vector<LRESULT> history_rows;
+  bool undo_in_history = false;
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
@@ -79,6 +85,11 @@ class MessageBoxAnswerer {
   void Answer(HWND box) {
     wchar_t class_name[32] = {};
     GetClassNameW(box, class_name, 32);
+    if (std::wstring(class_name) == kHistoryWindowClass) {
+      history_rows.push_back(SendMessageW(GetDlgItem(box, kHistoryListId), LVM_GETITEMCOUNT, 0, 0));
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(undo_in_history ? IDOK : IDCANCEL, BN_CLICKED), 0);
+      return;
+    }
     if (std::wstring(class_name) != L"#32770") return;
     // The name box of the common file dialogs: a combo box (cmb13) or, in the older look, edt1.
     constexpr int kFileNameCombo = 0x47C;
@@ -97,19 +108,7 @@ class MessageBoxAnswerer {
       return;
     }
     Shown seen{Utf8(Text(box)), "", GetDlgItem(box, IDYES) != nullptr};
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-          wchar_t kind[32] = {};
-          GetClassNameW(child, kind, 32);
-          const std::wstring text = Text(child);
-          auto* into = reinterpret_cast<std::string*>(data);
-          if (std::wstring(kind) == L"Static" && !text.empty() && into->empty()) {
-            *into = Utf8(text);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&seen.text));
+    EnumChildWindows(box, &FirstStaticText, reinterpret_cast<LPARAM>(&seen.text));
     int answer = IDOK;
     if (seen.yes_no) {
       answer = answers.empty() ? IDYES : answers.front();
@@ -118,6 +117,17 @@ class MessageBoxAnswerer {
     shown.push_back(seen);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+  }
+
+  // The first text of a label in a message box (a callback of the system's own convention,
+  // which on 32-bit Windows is not the C++ one).
+  static BOOL CALLBACK FirstStaticText(HWND child, LPARAM data) {
+    wchar_t kind[32] = {};
+    GetClassNameW(child, kind, 32);
+    const std::wstring text = Text(child);
+    auto* into = reinterpret_cast<std::string*>(data);
+    if (std::wstring(kind) == L"Static" && !text.empty() && into->empty()) *into = Utf8(text);
+    return TRUE;
   }
 
   static std::wstring Text(HWND hwnd) {
@@ -342,6 +352,202 @@ TEST_F(Win32Form1Test, TheWindowRunsTheResizeAtEachSize) {
   EXPECT_EQ(form.Twips(ControlId::txtFile), (TwipRect{50, 1080, 8950, 5900}));
 }
 
+// What the window shows of one of its controls, read back from the window's own pixels after
+// every waiting paint has been done.
+struct Drawn {
+  int dark = 0;   // pixels dark enough to be text or an edge
+  int white = 0;  // pixels of pure white, which none of these controls has inside
+  int total = 0;
+};
+
+Drawn ReadBack(HWND form, HWND control, int dpi) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  Drawn drawn;
+  if (width <= 0 || height <= 0) return drawn;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC window = GetDC(form);
+  HDC memory = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, window, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  // The control's outer pixels are its edge, with a white line in it: only the inside counts, so
+  // that a blank control is not saved by its border.
+  const int edge = MulDiv(3, dpi, 96);
+  for (int y = edge; y + edge < height; ++y) {
+    for (int x = edge; x + edge < width; ++x) {
+      const std::uint8_t* p = pixels + (std::size_t(y) * width + x) * 4;
+      const int light = (p[0] + p[1] + p[2]) / 3;
+      drawn.dark += light < 100;
+      drawn.white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+      ++drawn.total;
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(form, window);
+  return drawn;
+}
+
+TEST_F(Win32Form1Test, EveryControlTheResizeMovesIsDrawnAfterTheWindowGrows) {
+  Form1& form = Open();
+  Select(1);
+  const Entry& beta = kEntries[1];
+  const std::string status = Status(beta.text.size(), beta.text.size());
+  // The window's messages, and what Wine's display sends a moment later, all handled.
+  const auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      Sleep(10);
+    }
+    Pump();
+  };
+  const auto grow_to = [&](int width, int height) {
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)), FALSE,
+                       0);
+    SetWindowPos(form.hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  };
+  const auto check_drawn = [&](const char* when) {
+    SCOPED_TRACE(when);
+    settle();
+    EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), status);
+    EXPECT_FALSE(GetUpdateRect(form.hwnd(), nullptr, FALSE)) << "the window waits for a paint";
+    for (const ControlId id : {ControlId::Frame1, ControlId::Label1, ControlId::lblStatus,
+                               ControlId::cmdAbout, ControlId::txtFile}) {
+      SCOPED_TRACE(Spec(id).name);
+      EXPECT_FALSE(GetUpdateRect(Control(id), nullptr, FALSE)) << "it waits for a paint";
+      const Drawn drawn = ReadBack(form.hwnd(), Control(id), form.Dpi());
+      ASSERT_GT(drawn.total, 0);
+      if (id != ControlId::txtFile && id != ControlId::cmdAbout) {
+        // The status frame and its labels are of the window's face, with their texts.
+        EXPECT_EQ(drawn.white, 0) << "a white band where the control should be";
+      } else if (id == ControlId::cmdAbout) {
+        EXPECT_LT(drawn.white, drawn.total) << "a white rectangle";
+      }
+      EXPECT_GT(drawn.dark, 8) << "no text is drawn";
+    }
+  };
+
+  const int dpi = form.Dpi();
+  check_drawn("as opened");
+  // Dragged outward in steps, as a corner is.
+  for (int step = 1; step <= 4; ++step) {
+    grow_to(MulDiv(532 + 40 * step, dpi, 96), MulDiv(422 + 30 * step, dpi, 96));
+    settle();
+  }
+  check_drawn("grown");
+  ShowWindow(form.hwnd(), SW_MAXIMIZE);
+  check_drawn("maximised");
+  ShowWindow(form.hwnd(), SW_RESTORE);
+  check_drawn("restored");
+
+  // At twice the scale, the same.
+  RECT suggested{0, 0, MulDiv(kOpeningInnerWidth, 2 * dpi, kTwipsPerInch),
+                 MulDiv(kOpeningInnerHeight, 2 * dpi, kTwipsPerInch)};
+  AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(form.hwnd(), GWL_STYLE)),
+                     FALSE, 0);
+  SendMessageW(form.hwnd(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  check_drawn("at twice the scale");
+  grow_to(MulDiv(700, 2 * dpi, 96), MulDiv(560, 2 * dpi, 96));
+  check_drawn("grown at twice the scale");
+  ShowWindow(form.hwnd(), SW_MAXIMIZE);
+  check_drawn("maximised at twice the scale");
+}
+
+// --- Pictures and icon ---
+
+// The button pictures at the display's exact scale, transparent where the drawing's background is.
+TEST(Win32PicturesTest, AreDrawnAtTheDisplaysScaleOverTheButtonsFace) {
+  const int ids[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
+  for (const int id : ids) {
+    SCOPED_TRACE(id);
+    HBITMAP drawing = static_cast<HBITMAP>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(drawing, nullptr);
+    for (const auto& [dpi, size] :
+         {std::pair{96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}}) {
+      SCOPED_TRACE(dpi);
+      ButtonPicture picture = ScaledPicture(drawing, dpi);
+      ASSERT_EQ(picture.size, size);
+      for (HBITMAP bitmap : {picture.normal, picture.disabled}) {
+        DIBSECTION dib{};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof(dib), &dib), int(sizeof(dib)));
+        ASSERT_EQ(dib.dsBm.bmWidth, size);
+        ASSERT_EQ(dib.dsBm.bmBitsPixel, 32);
+        const auto* pixels = static_cast<const std::uint32_t*>(dib.dsBm.bmBits);
+        int opaque = 0;
+        for (int i = 0; i < size * size; ++i) opaque += (pixels[i] >> 24) == 255;
+        // The corners are the drawing's background: nothing of a grey square is left.
+        for (const int corner : {0, size - 1, size * (size - 1), size * size - 1}) {
+          EXPECT_EQ(pixels[corner] >> 24, 0u) << "corner " << corner;
+        }
+        EXPECT_GT(opaque, size * size / 4);
+        // Premultiplied: no colour brighter than its coverage.
+        for (int i = 0; i < size * size; ++i) {
+          const std::uint32_t a = pixels[i] >> 24;
+          ASSERT_LE((pixels[i] >> 16) & 0xFF, a);
+          ASSERT_LE(pixels[i] & 0xFF, a);
+        }
+        if (bitmap == picture.disabled) {
+          for (int i = 0; i < size * size; ++i) {
+            ASSERT_EQ((pixels[i] >> 16) & 0xFF, pixels[i] & 0xFF) << "the disabled picture is grey";
+          }
+        }
+      }
+      DeletePicture(picture);
+    }
+    DeleteObject(drawing);
+  }
+}
+
+TEST(Win32PicturesTest, TheIconHasAnImageForEachCommonSize) {
+  HMODULE program = GetModuleHandleW(nullptr);
+  HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  const auto* directory =
+      static_cast<const std::uint8_t*>(LockResource(LoadResource(program, group)));
+  ASSERT_NE(directory, nullptr);
+  // GRPICONDIR: reserved, type, count, then 14-byte entries that begin with width and height.
+  const int count = directory[4] | (directory[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* entry = directory + 6 + 14 * i;
+    EXPECT_EQ(entry[0], entry[1]);
+    sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+    EXPECT_EQ(entry[6] | (entry[7] << 8), 32) << "bits of the " << sizes.back() << "-pixel image";
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  for (const int size : {16, 24, 32, 48, 256}) {
+    SCOPED_TRACE(size);
+    HICON icon = static_cast<HICON>(
+        LoadImageW(program, MAKEINTRESOURCEW(FENWOLD_IDI_FORM1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, size) << "scaled from another size";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+}
+
 // --- Keyboard ---
 
 TEST_F(Win32Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
@@ -399,6 +605,16 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   form.SetEntryText(every);
   EXPECT_EQ(form.EntryText(), every);
   EXPECT_EQ(form.EntryLength(), static_cast<std::int64_t>(every.size()));
+  // Shown with each lone CR and lone LF as its symbol, a CRLF as a line break.
+  std::wstring shown = WideFromEntry(every);
+  const std::wstring breaks = L"|\r\n|\r|\n|\n\r|\r\r\n|\r\n\r\n|";
+  const std::wstring marked = L"|\r\n|\u240D|\u240A|\u240A\u240D|\u240D\r\n|\r\n\r\n|";
+  ASSERT_EQ(shown.substr(shown.size() - breaks.size()), breaks);
+  shown.replace(shown.size() - breaks.size(), breaks.size(), marked);
+  // Bytes 13 and 10 among the 255 are a lone CR and a lone LF too (10 comes before 13).
+  std::replace(shown.begin(), shown.begin() + 255, L'\r', kShownCr);
+  std::replace(shown.begin(), shown.begin() + 255, L'\n', kShownLf);
+  EXPECT_EQ(Wide(WindowString(Control(ControlId::txtFile))), shown);
 
   // A paste keeps lone CR and LF; Enter types a CRLF.
   const std::wstring pasted = L"a\rb\nc\r\nd\n\re";
@@ -415,6 +631,8 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
   Pump();
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re]");
+  EXPECT_EQ(Wide(WindowString(Control(ControlId::txtFile))),
+            L"[a\u240Db\u240Ac\r\nd\u240A\u240De]");
   EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), Status(13, 0));
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, '\r', 1);
   EXPECT_EQ(form.EntryText(), u"[a\rb\nc\r\nd\n\re\r\n]");
@@ -424,6 +642,71 @@ TEST_F(Win32Form1Test, TheBoxKeepsEveryCharacterAndLineBreakAsSet) {
   form.SelectEntryText(40000, 0);
   SendMessageW(Control(ControlId::txtFile), WM_CHAR, 'y', 1);
   EXPECT_EQ(form.EntryLength(), 40001);
+}
+
+// The line-end symbols on the clipboard and back, by the buttons and by the box's own keys.
+TEST_F(Win32Form1Test, TheLineEndSymbolsStandForTheCharactersOnTheClipboardAndWhenPasted) {
+  Form1& form = Open();
+  HWND box = Control(ControlId::txtFile);
+  const auto put_clipboard = [&](const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(form.hwnd()));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1,
+              static_cast<wchar_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+  };
+  const auto clipboard = [&] {
+    std::wstring text;
+    if (!OpenClipboard(form.hwnd())) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      text = static_cast<const wchar_t*>(GlobalLock(data));
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+  };
+  struct Case {
+    const char* how;
+    UINT copy;   // WM_COPY, or 0 for the Copy button
+    UINT paste;  // WM_PASTE, or 0 for the Paste button
+  };
+  for (const Case& c : {Case{"buttons", 0, 0}, Case{"the box's keys", WM_COPY, WM_PASTE}}) {
+    SCOPED_TRACE(c.how);
+    // Copied, a lone CR and a lone LF are the characters again.
+    form.SetEntryText(u"a\rb\nc\r\nd");
+    form.SelectEntryText(0, 8);
+    if (c.copy) {
+      SendMessageW(box, c.copy, 0, 0);
+    } else {
+      SendMessageW(Control(ControlId::cmdCopy), BM_CLICK, 0, 0);
+    }
+    Pump();
+    EXPECT_EQ(clipboard(), L"a\rb\nc\r\nd");
+
+    // A symbol pasted from elsewhere is the character it stands for: a lone CR or LF byte.
+    put_clipboard(L"x\u240Dy\u240Az\r");
+    form.SetEntryText(u"[]");
+    form.SelectEntryText(1, 0);
+    if (c.paste) {
+      SendMessageW(box, c.paste, 0, 0);
+    } else {
+      SendMessageW(Control(ControlId::cmdPaste), BM_CLICK, 0, 0);
+    }
+    Pump();
+    EXPECT_EQ(form.EntryText(), u"[x\ry\nz\r]");
+    EXPECT_EQ(Wide(WindowString(box)), L"[x\u240Dy\u240Az\u240D]");
+    EXPECT_TRUE(form.EntryModified());
+  }
+
+  // Cut takes the selection away as well.
+  form.SetEntryText(u"1\n2");
+  form.SelectEntryText(0, 2);
+  SendMessageW(box, WM_CUT, 0, 0);
+  EXPECT_EQ(clipboard(), L"1\n");
+  EXPECT_EQ(form.EntryText(), u"2");
 }
 
 TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
@@ -500,6 +783,82 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   Pump();
   EXPECT_EQ(boxes_.shown.size(), 3u);
   EXPECT_EQ(Digest(archive_), kept);
+}
+
+// Undo from the box's menu: the last Save goes back after a question, and History… undoes the
+// write chosen there (here the newest: the undo itself, which puts the Save back).
+TEST_F(Win32Form1Test, TheBoxMenuUndoesTheLastSaveAndAWriteChosenInTheHistory) {
+  Form1& form = Open();
+  const Entry& beta = kEntries[1];
+  Select(1);
+  SendMessageW(Control(ControlId::txtFile), EM_SETSEL, 0, 1);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'#', 1);  // the same length
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  Pump();
+  const std::string saved = Digest(archive_);
+  ASSERT_EQ(GetBytes(archive_, beta.position - 1, 1), "#");
+
+  boxes_.shown.clear();
+  boxes_.answers = {IDYES};
+  form.OnBoxMenu(Form1::BoxMenuItem::UndoLastSave);
+  Pump();
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[0].text.rfind("Undo Save of 'beta', 20", 0), 0u) << boxes_.shown[0].text;
+  EXPECT_TRUE(boxes_.shown[0].yes_no);
+  EXPECT_EQ(boxes_.shown[1].text.rfind("Undone: Save of 'beta'", 0), 0u) << boxes_.shown[1].text;
+  EXPECT_EQ(GetBytes(archive_, beta.position - 1, beta.text.size()), beta.text);
+  EXPECT_EQ(form.EntryText(), DecodeCp1252(beta.text));
+
+  boxes_.undo_in_history = true;
+  boxes_.answers = {IDYES};
+  form.OnBoxMenu(Form1::BoxMenuItem::History);
+  Pump();
+  ASSERT_EQ(boxes_.history_rows.size(), 1u);
+  EXPECT_EQ(boxes_.history_rows[0], 2);
+  EXPECT_EQ(Digest(archive_), saved);
+}
+
+HWND painted_window = nullptr;
+std::vector<DWORD> painted_at;
+
+LRESULT CALLBACK RecordPaint(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code == HC_ACTION && message->message == WM_PAINT &&
+      (message->hwnd == painted_window || IsChild(painted_window, message->hwnd))) {
+    painted_at.push_back(GetTickCount());
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// While a Save waits for another writer, the window is painted: a paint that was due when Save
+// was pressed is done before the refusal is shown, not only once the command has ended.
+TEST_F(Win32Form1Test, TheWindowIsPaintedWhileASaveWaitsForAnotherWriter) {
+  Form1& form = Open();
+  Select(1);
+  File other_writer(archive_, File::Mode::ReadWrite);
+  ASSERT_TRUE(other_writer.TryLock(File::Lock::Exclusive));
+
+  // When each paint of the window was taken from the queue.
+  painted_window = form.hwnd();
+  painted_at.clear();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &RecordPaint, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  InvalidateRect(form.hwnd(), nullptr, TRUE);
+  const DWORD pressed = GetTickCount();
+  // An edit of the same length, so that no question comes before the wait.
+  form.SelectEntryText(0, 1);
+  SendMessageW(Control(ControlId::txtFile), WM_CHAR, L'x', 1);
+  SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
+  const std::vector<DWORD> during = painted_at;
+  UnhookWindowsHookEx(hook);
+  Pump();
+
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_NE(boxes_.shown[0].text.find("is being changed by another operation"), std::string::npos)
+      << boxes_.shown[0].text;
+  EXPECT_TRUE(std::any_of(during.begin(), during.end(), [&](DWORD at) {
+    return at - pressed < 2500;
+  })) << "no paint while the Save waited";
 }
 
 // The file dialogs through comdlg32: the title, the chosen path as typed, Cancel.
