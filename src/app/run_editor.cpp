@@ -9,8 +9,7 @@
 namespace fenwold {
 
 int RunEditor(SettingsStore& settings, const std::string& program_folder,
-              QtCommonDialogBackend& dialogs, std::FILE* console,
-              CatalogueReadAhead* ahead) {
+              QtCommonDialogBackend& dialogs, std::FILE* console, CatalogueReadAhead* ahead) {
   Form1 form(settings, program_folder, dialogs);
   form.editor().ReportCatalogueSearchTo([&form, console](const std::vector<std::string>& places) {
     const std::string report = NoCatalogueReport(places, form.editor().gob_path());

@@ -1,4 +1,3 @@
-#include "catalogue/read_ahead.h"
 #include "catalogue/lookup.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/read_ahead.h"
 #include "catalogue/reader.h"
 #include "platform/error.h"
 #include "platform/file.h"

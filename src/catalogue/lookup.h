@@ -19,7 +19,6 @@ namespace fenwold {
 
 class CatalogueReadAhead;
 
-
 // The editor's catalogue: read whole once at start-up, where the names for the list come from,
 // then looked up on every selection with the results and errors of FindEntryPos on the file as it
 // is then. A lookup takes the file's stamp (its identity, size and times) and reads the file again
