@@ -32,11 +32,6 @@ std::string Span(std::int64_t offset, std::size_t length) {
   return Hex(offset) + "-" + Hex(offset + static_cast<std::int64_t>(length) - 1);
 }
 
-std::string DescribeError(const std::exception& e) {
-  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
-  return e.what();
-}
-
 std::string JoinList(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
@@ -363,7 +358,7 @@ void ArchiveWriter::RecoverRecord(const WriteRecord& record, bool must_restore) 
         ++put_back;
         put_back_bytes += static_cast<std::int64_t>(range.old_bytes.size());
       } catch (const std::exception& e) {
-        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
+        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + fenwold::Describe(e) +
                          ")");
       }
     }
@@ -372,7 +367,7 @@ void ArchiveWriter::RecoverRecord(const WriteRecord& record, bool must_restore) 
     try {
       archive_->Sync();
     } catch (const std::exception& e) {
-      failed.push_back("the flush (" + DescribeError(e) + ")");
+      failed.push_back("the flush (" + fenwold::Describe(e) + ")");
     }
   }
   if (!failed.empty()) {
@@ -507,7 +502,7 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
       try {
         archive_->WriteAt(range.offset, range.old_bytes.data(), range.old_bytes.size());
       } catch (const std::exception& e) {
-        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
+        failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + fenwold::Describe(e) +
                          ")");
       }
     }
@@ -515,7 +510,7 @@ std::uint64_t ArchiveWriter::Write(const std::vector<WritePiece>& pieces) {
       try {
         archive_->Sync();
       } catch (const std::exception& e) {
-        failed.push_back("the flush (" + DescribeError(e) + ")");
+        failed.push_back("the flush (" + fenwold::Describe(e) + ")");
       }
     }
     const std::string foreign = ForeignRanges(written, conditions);
@@ -609,10 +604,10 @@ void RecoverArchive(const std::string& gob_path, const WriteOptions& options) {
     writer.Close();
   } catch (const std::exception& e) {
     if (options.notify) {
-      options.notify(
-          "The archive '" + gob_path +
-              "' may hold an unfinished write, but it could not be checked: " + DescribeError(e),
-          true);
+      options.notify("The archive '" + gob_path +
+                         "' may hold an unfinished write, but it could not be checked: " +
+                         fenwold::Describe(e),
+                     true);
     }
   }
 }

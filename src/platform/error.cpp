@@ -36,6 +36,11 @@ void ThrowFileError(int number, const std::string& what, const std::string& path
 Error::Error(int number, std::string description)
     : std::runtime_error(description), number_(number), description_(std::move(description)) {}
 
+std::string Describe(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
+  return e.what();
+}
+
 void ThrowSystemError(int errnum, const std::string& what, const std::string& path) {
   int number = kErrPathAccess;
   switch (errnum) {

@@ -459,10 +459,8 @@ void RunDiff(Session& s) {
     s.out.flush();
     if (!s.out) throw Error(kErrDeviceIo, "Unable to write to standard output");
     differs = !diff.empty();
-  } catch (const Error& e) {
-    throw CommandExit{kDiffTrouble, e.description()};
   } catch (const std::exception& e) {
-    throw CommandExit{kDiffTrouble, e.what()};
+    throw CommandExit{kDiffTrouble, Describe(e)};
   }
   if (differs) throw CommandExit{kDiffDiffers, {}};
 }
@@ -797,11 +795,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     messages.Tell(e.message + " (try '" + std::string(kProgram) + (e.command.empty() ? "" : " ") +
                   std::string(e.command) + " --help')");
     return kExitUsage;
-  } catch (const Error& e) {
-    messages.Tell(e.description());
-    return kExitFailure;
   } catch (const std::exception& e) {
-    messages.Tell(e.what());
+    messages.Tell(Describe(e));
     return kExitFailure;
   }
 }
