@@ -10,15 +10,14 @@
 #include "catalogue/reader.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
 
 namespace fenwold {
 
 std::string CataloguePath(const std::string& program_folder) {
-  if (program_folder.empty()) return kCatalogueName;
-  if (program_folder.back() == '/') return program_folder + kCatalogueName;
-  return program_folder + "/" + kCatalogueName;
+  return JoinPath(program_folder, kCatalogueName);
 }
 
 CatalogueNames ReadCatalogueNames(const std::string& catalogue_path) {
