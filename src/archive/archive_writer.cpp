@@ -19,7 +19,6 @@ using journal::WriteRecord;
 namespace {
 
 constexpr int kLockPollMs = 20;
-constexpr const char* kNothingWritten = ". Nothing was written";
 constexpr std::size_t kOwnerNoteSize = 512;
 
 std::string Hex(std::int64_t v) {

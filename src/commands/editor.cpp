@@ -18,8 +18,6 @@
 namespace fenwold {
 namespace {
 
-constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
-
 // The bytes of an entry up to this long are kept as the baseline of the next Save; a longer
 // entry's are kept as their digest, and they go as soon as the box has its text.
 constexpr std::size_t kLongestKeptEntry = std::size_t{2} << 20;
@@ -84,7 +82,7 @@ Editor::LoadResult Editor::Load() {
   const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
   if (!catalogue) {
     if (report_catalogue_search_) report_catalogue_search_(CataloguePaths());
-    messages_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kNoCatalogueText, MsgIcon::Critical, MsgButtons::Ok, kErrorTitle);
     return LoadResult::NoCatalogue;
   }
   try {
@@ -92,8 +90,8 @@ Editor::LoadResult Editor::Load() {
     list_.AddListItems(catalogue_.Load(*catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
-    messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kCatalogueReadFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
     return LoadResult::BadCatalogue;
   }
   const std::u16string warning = DecodeCp1252(kStartupWarning);
@@ -105,7 +103,8 @@ Editor::LoadResult Editor::Load() {
 }
 
 void Editor::RefreshStatus() {
-  status_.SetStatus(std::to_string(box_.EntryLength()) + " / " + std::to_string(opened_len_));
+  status_.SetStatus(std::to_string(box_.EntryLength()) + kStatusSeparator +
+                    std::to_string(opened_len_));
 }
 
 WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
@@ -117,9 +116,7 @@ WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
       HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
                                 settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
   options.notify = [this](const std::string& text, bool trouble) {
-    messages_.Message(text + kCrLf + kCrLf +
-                          "'fenwold-cfg history' lists the recent writes to the archive and "
-                          "'fenwold-cfg undo' takes one back.",
+    messages_.Message(text + kCrLf + kCrLf + kJournalHint,
                       trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok,
                       kAppTitle);
   };
@@ -187,10 +184,8 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
     if (expected.Matches(now)) return true;
     writer.reset();
     wait_cursor_.SetWaitCursor(false);
-    if (messages_.Message(
-            "The entry '" + EscapeControls(opened_name_) + "' " + kChangedOnDiskQuestion + kCrLf +
-                kCrLf + "Overwrite it with the text in the box?",
-            MsgIcon::Critical, MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
+    if (messages_.Message(ChangedOnDiskQuestion(EscapeControls(opened_name_)), MsgIcon::Critical,
+                          MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
       return false;
     }
     wait_cursor_.SetWaitCursor(true);
@@ -235,11 +230,8 @@ bool Editor::MayDropEdits(const std::string& action) {
 }
 
 bool Editor::AskToDropEdits(const std::string& action) {
-  const std::string question = entry_pos_
-                                   ? "The changes to \"" + opened_name_ + "\" are not saved." +
-                                         kCrLf + "Discard them and " + action + "?"
-                                   : std::string("The text in the box is not saved.") + kCrLf +
-                                         "Discard it and " + action + "?";
+  const std::string question =
+      entry_pos_ ? DropEntryEditsQuestion(opened_name_, action) : DropBoxTextQuestion(action);
   return messages_.Message(question, MsgIcon::Question, MsgButtons::YesNoDefaultNo, kAppTitle) ==
          MsgAnswer::Yes;
 }
@@ -247,8 +239,8 @@ bool Editor::AskToDropEdits(const std::string& action) {
 void Editor::OnFileListClick() {
   std::string chosen = list_.ListText();
   if (HasUnsavedEdits()) {
-    const std::string action = list_.ListIndex() == opened_index_ ? "read \"" + chosen + "\" again"
-                                                                  : "open \"" + chosen + "\"";
+    const std::string action =
+        list_.ListIndex() == opened_index_ ? ReadEntryAgainAction(chosen) : OpenEntryAction(chosen);
     if (!AskToDropEdits(action)) {
       list_.SetListIndex(opened_index_);
       return;
@@ -257,7 +249,7 @@ void Editor::OnFileListClick() {
   ViewSelectedEntry(std::move(chosen));
 }
 
-bool Editor::OnCloseRequest() { return MayDropEdits("close the editor"); }
+bool Editor::OnCloseRequest() { return MayDropEdits(kCloseEditorAction); }
 
 void Editor::ViewSelectedEntry() { ViewSelectedEntry(list_.ListText()); }
 
@@ -285,8 +277,8 @@ void Editor::ViewSelectedEntry(std::string name) {
     wait_cursor_.SetWaitCursor(false);
   } catch (const std::exception& e) {
     wait_cursor_.SetWaitCursor(false);
-    messages_.Message(std::string("Unable to view because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kViewFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 
@@ -297,8 +289,8 @@ void Editor::OnSaveClick() {
   try {
     CheckGOB(gob_path_);
     if (box_.EntryLength() != opened_len_ &&
-        messages_.Message("Are you sure to save changes Inequal File Size", MsgIcon::Critical,
-                          MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+        messages_.Message(kInequalSizeQuestion, MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) ==
+            MsgAnswer::No) {
       return;
     }
     wait_cursor_.SetWaitCursor(true);
@@ -319,12 +311,10 @@ void Editor::OnSaveClick() {
     box_.ClearEntryModified();
     RefreshStatus();
     wait_cursor_.SetWaitCursor(false);
-    messages_.Message("Sucessfully saved", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+    messages_.Message(kSavedText, MsgIcon::Information, MsgButtons::Ok, kAppTitle);
     box_.FocusEntryText();
   } catch (const std::exception& e) {
-    messages_.Message(std::string("Unable to save because of the following error") + kCrLf +
-                          Describe(e) + kCrLf + kCrLf +
-                          "Make sure that the gob file is not opened by other programs",
+    messages_.Message(kSaveFailure + std::string(kCrLf) + Describe(e) + kCrLf + kCrLf + kSaveAdvice,
                       MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
     wait_cursor_.SetWaitCursor(false);
     archive.reset();

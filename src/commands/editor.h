@@ -18,13 +18,6 @@
 
 namespace fenwold {
 
-// Save's question when the entry's bytes in the archive are no longer those it was opened with.
-inline constexpr const char* kChangedOnDiskQuestion =
-    "has been changed in the archive by another program since it was opened.";
-
-inline constexpr const char* kStartupWarning =
-    "\r\nWARNING : Before changing make sure that you have backed up the original file";
-
 class Editor {
  public:
   Editor(EditorRoles view, SettingsStore& settings, CommonDialog& dialog,

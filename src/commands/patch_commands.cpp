@@ -29,12 +29,12 @@ void Editor::OnExportClick() {
     box_.FocusEntryText();
     transfer->Commit();
     transfer.reset();
-    messages_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
+    messages_.Message(kExportedText + std::string(kCrLf) + target, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Unsaved edits stay in the box: an export changed nothing they were made against.
     if (list_.ListIndex() > 0 && !HasUnsavedEdits()) ViewSelectedEntry();
   } catch (const std::exception& e) {
-    messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, kErrorTitle);
     transfer.reset();
   }
 }
@@ -54,20 +54,20 @@ void Editor::OnImportClick() {
       messages_.Message(kWrongFileSizeText, MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
       return;
     }
-    if (messages_.Message(std::string("Are you sure you want to import") + "\r" + dialog_.FileTitle,
-                          MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
+    if (messages_.Message(kImportQuestion + std::string("\r") + dialog_.FileTitle,
+                          MsgIcon::Question, MsgButtons::YesNo, kConfirmTitle) == MsgAnswer::No) {
       return;
     }
-    ImportPatch(patch, gob_path_, JournalOptions("import", "patch"));
-    messages_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information,
+    ImportPatch(patch, gob_path_, JournalOptions("import", kPatchEntry));
+    messages_.Message(kImportedText + std::string(kCrLf) + patch, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
     // that the import replaced and a later Save would write back; unsaved edits are kept.
     if (list_.ListIndex() >= 0 && !HasUnsavedEdits()) ViewSelectedEntry();
     box_.FocusEntryText();
   } catch (const std::exception& e) {
-    messages_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kImportFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 

@@ -67,4 +67,20 @@ std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64
   return value;
 }
 
+std::string ExpandPieces(std::string_view text,
+                         const std::function<std::string_view(std::string_view)>& piece) {
+  std::string out;
+  for (;;) {
+    const std::size_t open = text.find("{{");
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find("}}", open);
+    if (close == std::string_view::npos) break;
+    out += text.substr(0, open);
+    out += ExpandPieces(piece(text.substr(open + 2, close - open - 2)), piece);
+    text.remove_prefix(close + 2);
+  }
+  out += text;
+  return out;
+}
+
 }  // namespace fenwold

@@ -35,6 +35,7 @@
 #include "text/utf8.h"
 #include "tool/demo.h"
 #include "tool/help.h"
+#include "wording/texts.h"
 
 #ifndef FENWOLD_VERSION
 #define FENWOLD_VERSION "unknown"
@@ -42,9 +43,6 @@
 
 namespace fenwold {
 namespace {
-
-constexpr std::string_view kProgram = "fenwold-cfg";
-constexpr const char* kNothingWritten = ". Nothing was written";
 
 // A wrong call. The hint points to the help of `command`, or to the tool's when it is empty.
 struct UsageError {
@@ -66,7 +64,7 @@ struct CommandExit {
 class Messages {
  public:
   explicit Messages(std::ostream& err) : err_(err) {}
-  void Tell(std::string_view text) { err_ << kProgram << ": " << EscapeControls(text) << '\n'; }
+  void Tell(std::string_view text) { err_ << kToolName << ": " << EscapeControls(text) << '\n'; }
 
  private:
   std::ostream& err_;
@@ -114,7 +112,7 @@ struct Session {
   // For every journaled write: recovery reports go to standard error.
   WriteOptions Journal(std::string command, std::string entry) const {
     WriteOptions options;
-    options.program = std::string(kProgram);
+    options.program = std::string(kToolName);
     options.command = std::move(command);
     options.entry = std::move(entry);
     options.critical = env.critical;
@@ -147,7 +145,7 @@ std::string RequireGob(const Session& s) {
     CheckGOB(gob);
   } catch (const Error& e) {
     const std::string choose = "name the archive with --gob PATH, or remember it with '" +
-                               std::string(kProgram) + " set-gob PATH'";
+                               std::string(kToolName) + " set-gob PATH'";
     if (TrimSpaces(gob).empty()) {
       throw Error(e.number(), e.description() + " (no archive is chosen; " + choose + ")");
     }
@@ -163,7 +161,8 @@ std::string RequireGob(const Session& s) {
 std::string RequireCatalogue(const Session& s) {
   if (s.call.catalogue) {
     if (!IsOrdinaryFile(*s.call.catalogue)) {
-      throw Error(kErrFileNotFound, "Unable to find LIST.TXT (there is no catalogue file " +
+      throw Error(kErrFileNotFound, std::string(kNoCatalogueText) +
+                                        " (there is no catalogue file " +
                                         Quoted(*s.call.catalogue) + ")");
     }
     return *s.call.catalogue;
@@ -172,7 +171,7 @@ std::string RequireCatalogue(const Session& s) {
   if (const std::optional<std::string> found = FindCatalogue(paths)) return *found;
   std::string tried;
   for (const std::string& path : paths) tried += (tried.empty() ? "" : ", ") + Quoted(path);
-  throw Error(kErrFileNotFound, "Unable to find LIST.TXT (tried " + tried +
+  throw Error(kErrFileNotFound, kNoCatalogueText + std::string(" (tried ") + tried +
                                     "; put List.txt in one of them, or give its path with "
                                     "--catalogue)");
 }
@@ -378,7 +377,7 @@ void RunWrite(Session& s) {
     s.Say("The entry '" + name + "' already holds this text; nothing written");
     return;
   }
-  s.out << "Sucessfully saved\n";
+  s.out << kSavedText << '\n';
 }
 
 void RunExport(Session& s) {
@@ -386,7 +385,7 @@ void RunExport(Session& s) {
   const std::string& target = s.Operand(0);
   Recover(s, gob);
   ExportPatch(gob, target, {}, s.Reading());
-  s.Say("Exported to " + target);
+  s.Say(kExportedText + target);
 }
 
 // diff's exit statuses beside 0 (nothing would change), as diff(1) has them.
@@ -401,7 +400,8 @@ std::string HexOffset(std::int64_t offset) {
 
 // Between two patches a text that runs out of the regions is known only as far as they go.
 std::string CharacterCount(const PatchedText& text, bool two_patches) {
-  return (two_patches && !text.terminated ? "at least " : "") + std::to_string(text.text.size());
+  return (two_patches && !text.terminated ? kAtLeastText + std::string(" ") : std::string()) +
+         std::to_string(text.text.size());
 }
 
 // The whole report: each changed entry with its lengths and a unified diff of its text, then the
@@ -416,8 +416,7 @@ void PrintDiff(Session& s, const PatchDiff& diff, bool two_patches, const std::s
     s.out << name << ": " << CharacterCount(entry.before, two_patches) << " -> "
           << CharacterCount(entry.after, two_patches) << " characters";
     if (entry.before.leaves_regions || entry.after.leaves_regions) {
-      s.out << (entry.starts_inside ? ", runs out of the patch regions"
-                                    : ", starts outside the patch regions");
+      s.out << ", " << (entry.starts_inside ? kRunsOutText : "starts outside the patch regions");
     }
     s.out << "\n--- " << name << " (" << before << ")\n+++ " << name << " (" << after << ")\n";
     Emit(s.out, EntryTextDiff(entry.before.text, entry.after.text));
@@ -457,7 +456,7 @@ void RunDiff(Session& s) {
       PrintDiff(s, diff, s.HasOperand(1), before_label, after_label);
     }
     s.out.flush();
-    if (!s.out) throw Error(kErrDeviceIo, "Unable to write to standard output");
+    if (!s.out) throw Error(kErrDeviceIo, kNoStandardOutput);
     differs = !diff.empty();
   } catch (const std::exception& e) {
     throw CommandExit{kDiffTrouble, Describe(e)};
@@ -478,11 +477,11 @@ void RunImport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
-  if (ImportPatch(patch, gob, s.Journal("import", "patch")) == 0) {
+  if (ImportPatch(patch, gob, s.Journal("import", kPatchEntry)) == 0) {
     s.out << "The archive already holds this patch; nothing written\n";
     return;
   }
-  s.Say("Imported " + patch);
+  s.Say(kImportedText + patch);
 }
 
 const char* StateWord(const HistoryRecord& h) {
@@ -554,14 +553,14 @@ void RunHistory(Session& s) {
                     static_cast<unsigned long long>(r.offset), static_cast<long long>(r.length));
       where += span;
     }
-    const std::string entry = h.entry.empty() ? std::string("patch") : h.entry;
+    const std::string entry = h.entry.empty() ? std::string(kPatchEntry) : h.entry;
     if (tsv) {
       rows.push_back({std::to_string(h.id), IsoUtcTime(h.time), TsvField(h.command),
                       TsvField(entry), std::to_string(h.ranges.size()), std::to_string(bytes),
                       StateWord(h), where});
     } else {
       rows.push_back({std::to_string(h.id), FormatUtcTime(h.time), EscapeControls(h.command),
-                      entry == "patch" ? entry : "'" + EscapeControls(entry) + "'",
+                      entry == kPatchEntry ? entry : "'" + EscapeControls(entry) + "'",
                       std::to_string(h.ranges.size()), std::to_string(bytes), StateWord(h), where});
     }
   }
@@ -622,7 +621,7 @@ void RunUndo(Session& s) {
   }
   const std::string gob = RequireGob(s);
   const std::uint64_t undone = UndoWrite(gob, id, s.Journal("undo", ""));
-  s.out << "Undid write " << undone << '\n';
+  s.out << kUndidText << undone << '\n';
 }
 
 void RunSetHistory(Session& s) {
@@ -748,7 +747,7 @@ void Dispatch(const Call& call, Session& session) {
     return;
   }
   if (call.version) {
-    session.out << kProgram << ' ' << FENWOLD_VERSION << '\n';
+    session.out << kToolName << ' ' << FENWOLD_VERSION << '\n';
     return;
   }
   if (!call.command) throw UsageError{"no command given", {}};
@@ -785,14 +784,14 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                       std::string(call.command->name) + " itself was done and flushed");
         return kExitSuccess;
       }
-      throw Error(kErrDeviceIo, "Unable to write to standard output");
+      throw Error(kErrDeviceIo, kNoStandardOutput);
     }
     return kExitSuccess;
   } catch (const CommandExit& e) {
     if (!e.message.empty()) messages.Tell(e.message);
     return e.status;
   } catch (const UsageError& e) {
-    messages.Tell(e.message + " (try '" + std::string(kProgram) + (e.command.empty() ? "" : " ") +
+    messages.Tell(e.message + " (try '" + std::string(kToolName) + (e.command.empty() ? "" : " ") +
                   std::string(e.command) + " --help')");
     return kExitUsage;
   } catch (const std::exception& e) {
