@@ -11,11 +11,12 @@ declare -A allowed=(
   [catalogue]="wording platform text catalogue"
   [archive]="wording platform text archive"
   [patch]="wording platform text catalogue archive patch"
-  [commands]="wording platform text catalogue archive patch commands"
-  [tool]="wording platform text catalogue archive patch tool"
-  [qt_window]="wording platform text catalogue archive patch commands qt_window"
-  [win32_window]="wording platform text catalogue archive patch commands win32_window"
-  [app]="wording platform text catalogue archive patch commands qt_window win32_window tool app"
+  [use_cases]="wording platform text catalogue archive patch use_cases"
+  [commands]="wording platform text catalogue archive patch use_cases commands"
+  [tool]="wording platform text catalogue archive patch use_cases tool"
+  [qt_window]="wording platform text catalogue archive patch use_cases commands qt_window"
+  [win32_window]="wording platform text catalogue archive patch use_cases commands win32_window"
+  [app]="wording platform text catalogue archive patch use_cases commands qt_window win32_window tool app"
 )
 
 status=0

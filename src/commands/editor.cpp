@@ -6,7 +6,6 @@
 
 #include "archive/archive.h"
 #include "archive/digest.h"
-#include "archive/history_limits.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
 #include "commands/messages.h"
@@ -14,6 +13,8 @@
 #include "platform/file.h"
 #include "text/codepage.h"
 #include "text/text.h"
+#include "use_cases/entry_text.h"
+#include "use_cases/settings.h"
 
 namespace fenwold {
 namespace {
@@ -77,7 +78,7 @@ const std::vector<std::string>& Editor::CataloguePaths() {
 }
 
 Editor::LoadResult Editor::Load() {
-  gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);
+  gob_path_ = ChosenArchive(settings_);
   status_.SetGOBText(gob_path_);
   const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
   if (!catalogue) {
@@ -108,13 +109,8 @@ void Editor::RefreshStatus() {
 }
 
 WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
-  WriteOptions options;
-  options.program = "the editor";
-  options.command = std::move(command);
-  options.entry = std::move(entry);
-  options.limits =
-      HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
-                                settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
+  WriteOptions options =
+      JournalOptionsFrom(settings_, "the editor", std::move(command), std::move(entry));
   options.notify = [this](const std::string& text, bool trouble) {
     messages_.Message(text + kCrLf + kCrLf + kJournalHint,
                       trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok,
@@ -168,9 +164,9 @@ std::optional<std::uint64_t> Editor::TextDigest() const {
   return Digest64Of(std::string_view(opened_bytes_.data(), length));
 }
 
-bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position) {
+bool Editor::LockUnchangedEntry(std::unique_ptr<EntrySave>& save, std::int32_t position) {
   if (!baseline_) {
-    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
+    save = std::make_unique<EntrySave>(gob_path_, position, JournalOptions("Save", opened_name_));
     return true;
   }
   // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
@@ -178,11 +174,11 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
   ExpectedBytes expected{size, BaselineDigest(), std::nullopt};
   std::string now(size + 1, '\0');
   for (bool first = true;; first = false) {
-    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
-    now.resize(writer->archive().ReadAt(position - 1, now.data(), size + 1));
+    save = std::make_unique<EntrySave>(gob_path_, position, JournalOptions("Save", opened_name_));
+    now.resize(save->archive().ReadAt(position - 1, now.data(), size + 1));
     if (first && now.size() > size) expected.after = '\0';
     if (expected.Matches(now)) return true;
-    writer.reset();
+    save.reset();
     wait_cursor_.SetWaitCursor(false);
     if (messages_.Message(ChangedOnDiskQuestion(EscapeControls(opened_name_)), MsgIcon::Critical,
                           MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
@@ -285,7 +281,7 @@ void Editor::ViewSelectedEntry(std::string name) {
 void Editor::OnSaveClick() {
   // Held outside the try block so that, as designed, the archive stays open until the failure
   // message has been dismissed.
-  std::unique_ptr<ArchiveWriter> archive;
+  std::unique_ptr<EntrySave> save;
   try {
     CheckGOB(gob_path_);
     if (box_.EntryLength() != opened_len_ &&
@@ -295,15 +291,14 @@ void Editor::OnSaveClick() {
     }
     wait_cursor_.SetWaitCursor(true);
     const std::int32_t position = entry_pos_.value_or(0);
-    if (!LockUnchangedEntry(archive, position)) return;  // the user keeps the other change
+    if (!LockUnchangedEntry(save, position)) return;  // the user keeps the other change
     const std::string text = EncodeEntryText(box_.EntryText());
-    const std::size_t current = ReadEntry(archive->archive(), position).size();
-    WriteEntry(*archive, position, EntryWriteBytes(text, current));
+    save->Write(text);
     // What is there now is the baseline of the next Save.
-    const Baseline now = BaselineOf(ReadEntry(archive->archive(), position, entry_bytes_));
+    const Baseline now = BaselineOf(ReadEntry(save->archive(), position, entry_bytes_));
     if (now.digest) entry_bytes_.Release();
-    archive->Close();
-    archive.reset();
+    save->Close();
+    save.reset();
     // The box now holds what was saved: its length is the opened one ("n / n").
     opened_len_ = static_cast<std::int32_t>(text.size());
     // A short entry's text is compared with its bytes kept; only a long one's needs a digest.
@@ -317,7 +312,7 @@ void Editor::OnSaveClick() {
     messages_.Message(kSaveFailure + std::string(kCrLf) + Describe(e) + kCrLf + kCrLf + kSaveAdvice,
                       MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
     wait_cursor_.SetWaitCursor(false);
-    archive.reset();
+    save.reset();
   }
 }
 
@@ -331,7 +326,7 @@ void Editor::OnGOBFileClick() {
     if (dialog_.FileName.empty()) return;
     gob_path_ = dialog_.FileName;
     status_.SetGOBText(gob_path_);
-    settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, TrimSpaces(gob_path_));
+    RememberArchive(settings_, gob_path_);
   } catch (const std::exception&) {
     // Cancel, a failing dialog or settings store: the command ends quietly.
   }

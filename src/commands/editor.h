@@ -15,6 +15,7 @@
 #include "catalogue/catalogue.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"
+#include "use_cases/entry_save.h"
 
 namespace fenwold {
 
@@ -87,10 +88,10 @@ class Editor {
   // The digest of the box's text as last read or saved, as bytes of the code page; none when it
   // is not known.
   std::optional<std::uint64_t> TextDigest() const;
-  // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
-  // are still those it was opened with; when another program changed them, asks (without
-  // holding the lock) before they are overwritten. False when the user answers No.
-  bool LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position);
+  // Begins the save in `save` (the archive's lock) and checks that the entry's bytes (text and
+  // terminator) are still those it was opened with; when another program changed them, asks
+  // (without holding the lock) before they are overwritten. False when the user answers No.
+  bool LockUnchangedEntry(std::unique_ptr<EntrySave>& save, std::int32_t position);
 
   Messages& messages_;
   WaitCursor& wait_cursor_;

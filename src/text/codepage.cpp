@@ -39,22 +39,6 @@ int EncodeOne(char16_t c) {
   return -1;
 }
 
-// "line 2, column 7" for the character at `at`.
-std::string TextPlace(std::u16string_view text, std::size_t at) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r' && i + 1 < at && text[i + 1] == u'\n') continue;  // CRLF ends the line once
-    if (c == u'\r' || c == u'\n') {
-      ++line;
-      column = 1;
-    } else if (!(IsLowSurrogate(c) && i > 0 && IsHighSurrogate(text[i - 1]))) {
-      ++column;  // a surrogate pair is one character
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 [[noreturn]] void ThrowUnmappable(std::u16string_view text, std::size_t at) {
   char32_t code = text[at];
   if (IsHighSurrogate(code) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
@@ -115,6 +99,21 @@ void DecodeSlice(std::string_view bytes, char16_t* out) {
 }
 
 }  // namespace
+
+std::string TextPlace(std::u16string_view text, std::size_t at) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < at && text[i + 1] == u'\n') continue;  // CRLF ends the line once
+    if (c == u'\r' || c == u'\n') {
+      ++line;
+      column = 1;
+    } else if (!(IsLowSurrogate(c) && i > 0 && IsHighSurrogate(text[i - 1]))) {
+      ++column;  // a surrogate pair is one character
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 char16_t ByteToChar(unsigned char byte) { return kDecode[byte]; }
 
@@ -182,15 +181,6 @@ bool EncodeCp1252Into(std::u16string_view text, char* out) {
     out[i] = static_cast<char>(b);
   }
   return true;
-}
-
-std::string EncodeEntryText(std::u16string_view text) {
-  if (const std::size_t zero = text.find(u'\0'); zero != std::u16string_view::npos) {
-    throw Error(kErrInvalidCall, "The character U+0000 at " + TextPlace(text, zero) +
-                                     " would end the entry there: an entry's text cannot hold a "
-                                     "zero character");
-  }
-  return EncodeCp1252(text);
 }
 
 }  // namespace fenwold

@@ -35,6 +35,9 @@
 #include "text/utf8.h"
 #include "tool/demo.h"
 #include "tool/help.h"
+#include "use_cases/entry_save.h"
+#include "use_cases/entry_text.h"
+#include "use_cases/settings.h"
 #include "wording/texts.h"
 
 #ifndef FENWOLD_VERSION
@@ -106,21 +109,14 @@ struct Session {
   bool HasOperand(std::size_t i) const { return call.operands.size() > i; }
 
   // Untrimmed, as the editor takes it from the settings.
-  std::string GobPath() const {
-    return call.gob ? *call.gob : env.settings.Read(kSettingsApp, kSettingsSection, kSettingsKey);
-  }
+  std::string GobPath() const { return call.gob ? *call.gob : ChosenArchive(env.settings); }
   // For every journaled write: recovery reports go to standard error.
   WriteOptions Journal(std::string command, std::string entry) const {
-    WriteOptions options;
-    options.program = std::string(kToolName);
-    options.command = std::move(command);
-    options.entry = std::move(entry);
+    WriteOptions options =
+        JournalOptionsFrom(env.settings, kToolName, std::move(command), std::move(entry));
     options.critical = env.critical;
     options.lock_wait_ms = env.lock_wait_ms;
     options.journal_folder = env.journal_folder;
-    options.limits = HistoryLimitsFromSettings(
-        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
-        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
     Messages& to = messages;
     options.notify = [&to](const std::string& text, bool) { to.Tell(text); };
     return options;
@@ -245,11 +241,7 @@ std::string ReadInput(Session& s, std::size_t file_operand, std::int64_t room) {
     in.read(block, sizeof block);
     const std::string_view piece(block, static_cast<std::size_t>(in.gcount()));
     if (const std::size_t zero = piece.find('\0'); zero != std::string_view::npos) {
-      throw Error(kErrInvalidCall, "The input holds a zero byte at byte offset " +
-                                       std::to_string(bytes.size() + zero) +
-                                       "; an entry's text ends at its first zero byte, so it "
-                                       "cannot hold one" +
-                                       kNothingWritten);
+      throw ZeroByteRefusal(bytes.size() + zero);
     }
     for (const char c : piece) {
       if (raw || (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++needed;
@@ -366,13 +358,13 @@ void RunWrite(Session& s) {
   const std::string bytes = EntryBytes(input, s.Flag("--raw"));
 
   // Read, checked and written under one lock, so no other writer comes between.
-  ArchiveWriter archive(gob, s.Journal("write", name));
-  const std::string current = ReadEntry(archive.archive(), position);
+  EntrySave save(gob, position, s.Journal("write", name));
+  const std::string& current = save.Current();
   if (bytes.size() != current.size() && !s.Flag("--resize")) {
     throw LengthRefusal(name, bytes, current);
   }
-  const std::uint64_t id = WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
-  archive.Close();
+  const std::uint64_t id = save.Write(bytes);
+  save.Close();
   if (id == 0) {
     s.Say("The entry '" + name + "' already holds this text; nothing written");
     return;
@@ -628,8 +620,7 @@ void RunSetHistory(Session& s) {
   const std::uint64_t count = NumberOperand(s, 0, kMaxHistoryCount, "how many writes to keep");
   const std::uint64_t bytes =
       NumberOperand(s, 1, kMaxHistoryBytes, "how many bytes of them to keep");
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryCountKey, std::to_string(count));
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryBytesKey, std::to_string(bytes));
+  RememberHistoryLimits(s.env.settings, count, bytes);
 }
 
 void RunSetGob(Session& s) {
@@ -644,7 +635,7 @@ void RunSetGob(Session& s) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
   if (!ec) path = Utf8FromPath(absolute);
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kSettingsKey, path);
+  RememberArchive(s.env.settings, path);
 }
 
 void RunMakeDemo(Session& s) {
