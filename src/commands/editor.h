@@ -79,6 +79,9 @@ class Editor {
   // Asks whether to drop unsaved edits and then do `action` ("close the editor"); true to go on.
   bool MayDropEdits(const std::string& action);
   bool AskToDropEdits(const std::string& action);
+  // The common dialog's properties for a patch file, as Export Patch and Import Patch set them:
+  // the window's dialog title, no file name, the patch filter, Cancel raising, and `flags`.
+  void PreparePatchDialog(std::int32_t flags);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
   // Makes `baseline` the open entry's, the bytes just read into entry_bytes_ (or their digest),

@@ -9,18 +9,22 @@
 
 namespace fenwold {
 
+void Editor::PreparePatchDialog(std::int32_t flags) {
+  dialog_.DialogTitle = kDialogTitle;
+  dialog_.FileName.clear();
+  dialog_.Flags = flags;
+  dialog_.CancelError = true;
+  dialog_.Filter = kPatchFilter;
+}
+
 void Editor::OnExportClick() {
   // Held outside the try block so that, as designed, the files stay open until the failure
   // message has been dismissed; its destructor then removes an unfinished patch.
   std::optional<PatchExport> transfer;
   try {
     CheckGOB(gob_path_);
-    dialog_.DialogTitle = kDialogTitle;
-    dialog_.FileName.clear();
+    PreparePatchDialog(kFlagOverwritePrompt);
     dialog_.InitDir = program_folder_;
-    dialog_.Flags = kFlagOverwritePrompt;
-    dialog_.CancelError = true;
-    dialog_.Filter = kPatchFilter;
     dialog_.ShowSave();
     const std::string target = dialog_.FileName;
     if (target.empty()) return;
@@ -42,11 +46,7 @@ void Editor::OnExportClick() {
 void Editor::OnImportClick() {
   try {
     CheckGOB(gob_path_);
-    dialog_.DialogTitle = kDialogTitle;
-    dialog_.FileName.clear();
-    dialog_.Flags = kFlagFileMustExist;
-    dialog_.CancelError = true;
-    dialog_.Filter = kPatchFilter;
+    PreparePatchDialog(kFlagFileMustExist);
     dialog_.ShowOpen();
     const std::string patch = dialog_.FileName;
     if (patch.empty()) return;
