@@ -158,6 +158,22 @@ ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_pa
   }
 }
 
+FileContents::FileContents(File& file) {
+  file_internal::CheckFault(FileOp::Read, file.path(), "reading");
+  std::size_t size = 0;
+  if (void* const mapping = Map(file, size)) {
+    mapping_ = mapping;
+    view_ = std::string_view(static_cast<const char*>(mapping), size);
+    return;
+  }
+  read_ = ReadAllBytes(file);  // a FIFO or a pipe, say, or a file system that does not map
+  view_ = read_.view();
+}
+
+FileContents::~FileContents() {
+  if (mapping_ != nullptr) Unmap(mapping_, view_.size());
+}
+
 ReplacingFile::~ReplacingFile() {
   temp_.reset();
   if (!temp_path_.empty() && !committed_) RemoveFile(temp_path_);
