@@ -28,6 +28,11 @@ inline constexpr const char* kConfirmTitle = "Confirm";
 inline constexpr const char* kDialogTitle = "Select the file to Import";
 inline constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
 inline constexpr const char* kPatchFilter = "Fenwold Config file|*.cfg";
+// The font chooser of the Qt window, where the toolkit's own has no colour: its title, its colour
+// button and the colour dialog's title.
+inline constexpr const char* kFontDialogTitle = "Font";
+inline constexpr const char* kColourButtonCaption = "&Colour...";
+inline constexpr const char* kColourDialogTitle = "Colour";
 
 // --- The window's controls: captions ("&" marks the access key) and tooltips ------------------
 

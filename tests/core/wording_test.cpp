@@ -68,6 +68,9 @@ TEST(Wording, TheProgramsOwnTextsReadAsWritten) {
       {kToolName, "fenwold-cfg"},
       {kEditorName, "fenwold-config-editor"},
       {kCatalogueReadFailure, "Unable to read LIST.TXT because of"},
+      {kFontDialogTitle, "Font"},
+      {kColourButtonCaption, "&Colour..."},
+      {kColourDialogTitle, "Colour"},
       {ChangedOnDiskQuestion("Video"),
        "The entry 'Video' has been changed in the archive by another program since it was "
        "opened.\r\n\r\nOverwrite it with the text in the box?"},
