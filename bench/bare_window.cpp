@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/file.h"
 #include "qt_window/catalogue_list_model.h"
+#include "wording/texts.h"
 
 // The editor's pictures, from the window library's resources.
 static void InitPictures() { Q_INIT_RESOURCE(form1); }
@@ -70,7 +71,7 @@ BareWindow::BareWindow(const QString& text, const QString& gob_path) {
   auto* frame = new QFrame(this);
   frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
   frame->setGeometry(3, 387, 441, 33);
-  (new QPushButton(QStringLiteral("&About"), this))->setGeometry(451, 392, 57, 25);
+  (new QPushButton(QString::fromUtf8(kAboutCaption), this))->setGeometry(451, 392, 57, 25);
 
   (new QLabel(QStringLiteral("GOB"), this))->setGeometry(0, 48, 25, 17);
   auto* path = new QLineEdit(this);
@@ -78,14 +79,14 @@ BareWindow::BareWindow(const QString& text, const QString& gob_path) {
   path->setGeometry(32, 48, 457, 19);
   path->setText(gob_path);
   path->setCursorPosition(0);
-  auto* choose = new QPushButton(QStringLiteral("..."), this);
-  QFont choose_font(QStringLiteral("Arial Black"));
+  auto* choose = new QPushButton(QString::fromUtf8(kGobButtonCaption), this);
+  QFont choose_font(QString::fromLatin1(kGOBButtonFontName));
   choose_font.setPointSizeF(11.25);
   choose->setFont(choose_font);
   choose->setGeometry(496, 46, 25, 22);
 
-  (new QLabel(QStringLiteral("Current Bytes / Bytes Opened"), frame))->setGeometry(16, 8, 153, 17);
-  status_ = new QLabel(QStringLiteral("Label2"), frame);
+  (new QLabel(QString::fromUtf8(kStatusHeading), frame))->setGeometry(16, 8, 153, 17);
+  status_ = new QLabel(QString::fromUtf8(kStatusCaption), frame);
   status_->setGeometry(184, 8, 129, 17);
 }
 

@@ -101,7 +101,7 @@ for package in "$deb" "$tgz"; do
     fail "packages: $(basename "$package") has no licence"
   # The About box names the README's place after the .deb's install; the changelog's latest
   # entry is this version's, compressed with no name or time stamp in it (gzip -n).
-  readme=$(grep -o '/usr/share/doc/fenwold-config-editor/README[.]md' "$root/src/commands/view.h")
+  readme=$(grep -o '/usr/share/doc/fenwold-config-editor/README[.]md' "$root/src/wording/texts.h")
   cmp -s "$root/README.md" "$(find "$unpacked" -path "*${readme#/usr}")" ||
     fail "packages: $(basename "$package") has no $readme, which the About box names"
   changelog=$(find "$unpacked" -path '*/share/doc/fenwold-config-editor/changelog.gz')

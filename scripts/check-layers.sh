@@ -5,16 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-  [platform]="platform"
-  [text]="platform text"
-  [catalogue]="platform text catalogue"
-  [archive]="platform text archive"
-  [patch]="platform text catalogue archive patch"
-  [commands]="platform text catalogue archive patch commands"
-  [tool]="platform text catalogue archive patch tool"
-  [qt_window]="platform text catalogue archive patch commands qt_window"
-  [win32_window]="platform text catalogue archive patch commands win32_window"
-  [app]="platform text catalogue archive patch commands qt_window win32_window tool app"
+  [wording]="wording"
+  [platform]="wording platform"
+  [text]="wording platform text"
+  [catalogue]="wording platform text catalogue"
+  [archive]="wording platform text archive"
+  [patch]="wording platform text catalogue archive patch"
+  [use_cases]="wording platform text catalogue archive patch use_cases"
+  [commands]="wording platform text catalogue archive patch use_cases commands"
+  [tool]="wording platform text catalogue archive patch use_cases tool"
+  [qt_window]="wording platform text catalogue archive patch use_cases commands qt_window"
+  [win32_window]="wording platform text catalogue archive patch use_cases commands win32_window"
+  [app]="wording platform text catalogue archive patch use_cases commands qt_window win32_window tool app"
 )
 
 status=0

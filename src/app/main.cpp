@@ -31,8 +31,8 @@
 namespace {
 
 constexpr const char* kNoDisplayText =
-    "fenwold-config-editor: no display to show the window on (neither DISPLAY nor "
-    "WAYLAND_DISPLAY is set); start it in a desktop session\n";
+    "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); start it in "
+    "a desktop session";
 
 bool HasDisplayOrPlatform(int argc, char* argv[]) {
   if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
@@ -75,7 +75,7 @@ bool AnsweredFromTheCommandLine(int argc, char* argv[]) {
       return true;
     }
     if (arg == "--version") {
-      std::printf("fenwold-config-editor %s\n", FENWOLD_VERSION);
+      std::printf("%s %s\n", fenwold::kEditorName, FENWOLD_VERSION);
       return true;
     }
   }
@@ -88,7 +88,7 @@ int main(int argc, char* argv[]) {
   // Help and version are answered without a display.
   if (AnsweredFromTheCommandLine(argc, argv)) return 0;
   if (!HasDisplayOrPlatform(argc, argv)) {
-    std::fputs(kNoDisplayText, stderr);
+    std::fprintf(stderr, "%s: %s\n", fenwold::kEditorName, kNoDisplayText);
     return 1;
   }
   fenwold::UserSettingsStore settings;

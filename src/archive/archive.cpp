@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {

@@ -13,8 +13,6 @@
 
 namespace fenwold {
 
-inline constexpr const char* kGobNotFoundText = "Unable to locate fenwold_pc.gob File";
-
 // Raises kErrGobNotFound when the path, trimmed of spaces, is empty, or when the untrimmed path
 // names no ordinary file.
 void CheckGOB(const std::string& gob_path);

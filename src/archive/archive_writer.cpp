@@ -20,7 +20,6 @@ using journal::WriteRecord;
 namespace {
 
 constexpr int kLockPollMs = 20;
-constexpr const char* kNothingWritten = ". Nothing was written";
 constexpr std::size_t kOwnerNoteSize = 512;
 
 std::string Hex(std::int64_t v) {
@@ -31,11 +30,6 @@ std::string Hex(std::int64_t v) {
 
 std::string Span(std::int64_t offset, std::size_t length) {
   return Hex(offset) + "-" + Hex(offset + static_cast<std::int64_t>(length) - 1);
-}
-
-std::string DescribeError(const std::exception& e) {
-  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
-  return e.what();
 }
 
 std::string JoinList(const std::vector<std::string>& items) {
@@ -195,14 +189,13 @@ PutBack PutBackWhatItWrote(File& archive, const WriteRecord& record,
       ++done.ranges;
       done.bytes += static_cast<std::int64_t>(range.old_bytes.size());
     } catch (const std::exception& e) {
-      done.failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + DescribeError(e) +
-                            ")");
+      done.failed.push_back(Span(range.offset, range.old_bytes.size()) + " (" + Describe(e) + ")");
     }
   }
   try {
     archive.Sync();
   } catch (const std::exception& e) {
-    done.failed.push_back("the flush (" + DescribeError(e) + ")");
+    done.failed.push_back("the flush (" + Describe(e) + ")");
   }
   return done;
 }
@@ -608,10 +601,10 @@ void RecoverArchive(const std::string& gob_path, const WriteOptions& options) {
     writer.Close();
   } catch (const std::exception& e) {
     if (options.notify) {
-      options.notify(
-          "The archive '" + gob_path +
-              "' may hold an unfinished write, but it could not be checked: " + DescribeError(e),
-          true);
+      options.notify("The archive '" + gob_path +
+                         "' may hold an unfinished write, but it could not be checked: " +
+                         fenwold::Describe(e),
+                     true);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/user_state.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 
@@ -39,9 +40,9 @@ class CriticalSection {
 inline constexpr int kLockWaitMs = 3000;
 
 struct WriteOptions {
-  std::string program = "fenwold-cfg";  // who writes, for another writer's refusal
-  std::string command;                  // "write", "Save", "import 'x.cfg'", "undo 3", ...
-  std::string entry;                    // the entry's name, or "patch"
+  std::string program = kToolName;  // who writes, for another writer's refusal
+  std::string command;              // "write", "Save", "import 'x.cfg'", "undo 3", ...
+  std::string entry;                // the entry's name, or "patch"
   JournalLimits limits;
   // Tells the user what recovery found and did; `trouble` when something could not be done or
   // was left alone.

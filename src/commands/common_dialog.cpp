@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/error.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 

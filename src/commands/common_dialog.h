@@ -14,8 +14,6 @@ inline constexpr std::int32_t kFlagScreenFonts = 1;         // font: list the sc
 inline constexpr std::int32_t kFlagFontEffects = 256;       // font: underline, strikeout, colour
 inline constexpr std::int32_t kFlagForceFontExist = 65536;  // font: only existing fonts and styles
 
-inline constexpr const char* kCancelErrorText = "Cancel was selected.";
-
 // A file dialog's request and answer, in UTF-8.
 struct FileDialogRequest {
   enum class Kind { Open, Save } kind = Kind::Open;

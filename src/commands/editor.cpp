@@ -6,19 +6,18 @@
 
 #include "archive/archive.h"
 #include "archive/digest.h"
-#include "archive/history_limits.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_search.h"
-#include "commands/messages.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "text/codepage.h"
 #include "text/text.h"
+#include "use_cases/entry_text.h"
+#include "use_cases/settings.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
-
-constexpr const char* kGobFilter = "Fenwold GOB File|*.gob";
 
 // The bytes of an entry up to this long are kept as the baseline of the next Save; a longer
 // entry's are kept as their digest, and they go as soon as the box has its text.
@@ -80,19 +79,19 @@ const std::vector<std::string>& Editor::CataloguePaths() {
 
 std::unique_ptr<CatalogueReadAhead> Editor::ReadCatalogueAhead(SettingsStore& settings,
                                                                const std::string& program_folder) {
-  const std::optional<std::string> catalogue = FindCatalogue(CatalogueSearchPaths(
-      program_folder, settings.Read(kSettingsApp, kSettingsSection, kSettingsKey)));
+  const std::optional<std::string> catalogue =
+      FindCatalogue(CatalogueSearchPaths(program_folder, ChosenArchive(settings)));
   if (!catalogue) return nullptr;
   return std::make_unique<CatalogueReadAhead>(*catalogue);
 }
 
 Editor::LoadResult Editor::Load(CatalogueReadAhead* ahead) {
-  gob_path_ = settings_.Read(kSettingsApp, kSettingsSection, kSettingsKey);
+  gob_path_ = ChosenArchive(settings_);
   status_.SetGOBText(gob_path_);
   const std::optional<std::string> catalogue = FindCatalogue(CataloguePaths());
   if (!catalogue) {
     if (report_catalogue_search_) report_catalogue_search_(CataloguePaths());
-    messages_.Message("Unable to find LIST.TXT", MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kNoCatalogueText, MsgIcon::Critical, MsgButtons::Ok, kErrorTitle);
     return LoadResult::NoCatalogue;
   }
   try {
@@ -100,8 +99,8 @@ Editor::LoadResult Editor::Load(CatalogueReadAhead* ahead) {
     list_.AddListItems(ahead ? catalogue_.Load(*catalogue, *ahead) : catalogue_.Load(*catalogue));
   } catch (const std::exception& e) {
     // A catalogue that cannot be read is reported and ends the program, instead of crashing it.
-    messages_.Message(std::string("Unable to read LIST.TXT because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kCatalogueReadFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
     return LoadResult::BadCatalogue;
   }
   const std::u16string warning = DecodeCp1252(kStartupWarning);
@@ -113,19 +112,15 @@ Editor::LoadResult Editor::Load(CatalogueReadAhead* ahead) {
 }
 
 void Editor::RefreshStatus() {
-  status_.SetStatus(std::to_string(box_.EntryLength()) + " / " + std::to_string(opened_len_));
+  status_.SetStatus(std::to_string(box_.EntryLength()) + kStatusSeparator +
+                    std::to_string(opened_len_));
 }
 
 WriteOptions Editor::JournalOptions(std::string command, std::string entry) {
-  WriteOptions options;
-  options.program = "the editor";
-  options.command = std::move(command);
-  options.entry = std::move(entry);
-  options.limits =
-      HistoryLimitsFromSettings(settings_.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
-                                settings_.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
+  WriteOptions options =
+      JournalOptionsFrom(settings_, "the editor", std::move(command), std::move(entry));
   options.notify = [this](const std::string& text, bool trouble) {
-    messages_.Message(text + kCrLf + kCrLf + kHistoryHint,
+    messages_.Message(text + kCrLf + kCrLf + kJournalHint,
                       trouble ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok,
                       kAppTitle);
   };
@@ -177,9 +172,9 @@ std::optional<std::uint64_t> Editor::TextDigest() const {
   return Digest64Of(std::string_view(opened_bytes_.data(), length));
 }
 
-bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position) {
+bool Editor::LockUnchangedEntry(std::unique_ptr<EntrySave>& save, std::int32_t position) {
   if (!baseline_) {
-    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
+    save = std::make_unique<EntrySave>(gob_path_, position, JournalOptions("Save", opened_name_));
     return true;
   }
   // The text and the byte after it: its terminator, unless the entry ended at the archive's end.
@@ -187,16 +182,14 @@ bool Editor::LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int
   ExpectedBytes expected{size, BaselineDigest(), std::nullopt};
   std::string now(size + 1, '\0');
   for (bool first = true;; first = false) {
-    writer = std::make_unique<ArchiveWriter>(gob_path_, JournalOptions("Save", opened_name_));
-    now.resize(writer->archive().ReadAt(position - 1, now.data(), size + 1));
+    save = std::make_unique<EntrySave>(gob_path_, position, JournalOptions("Save", opened_name_));
+    now.resize(save->archive().ReadAt(position - 1, now.data(), size + 1));
     if (first && now.size() > size) expected.after = '\0';
     if (expected.Matches(now)) return true;
-    writer.reset();
+    save.reset();
     wait_cursor_.SetWaitCursor(false);
-    if (messages_.Message(
-            "The entry '" + EscapeControls(opened_name_) + "' " + kChangedOnDiskQuestion + kCrLf +
-                kCrLf + "Overwrite it with the text in the box?",
-            MsgIcon::Critical, MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
+    if (messages_.Message(ChangedOnDiskQuestion(EscapeControls(opened_name_)), MsgIcon::Critical,
+                          MsgButtons::YesNoDefaultNo, kAppTitle) == MsgAnswer::No) {
       return false;
     }
     wait_cursor_.SetWaitCursor(true);
@@ -241,11 +234,8 @@ bool Editor::MayDropEdits(const std::string& action) {
 }
 
 bool Editor::AskToDropEdits(const std::string& action) {
-  const std::string question = entry_pos_
-                                   ? "The changes to \"" + opened_name_ + "\" are not saved." +
-                                         kCrLf + "Discard them and " + action + "?"
-                                   : std::string("The text in the box is not saved.") + kCrLf +
-                                         "Discard it and " + action + "?";
+  const std::string question =
+      entry_pos_ ? DropEntryEditsQuestion(opened_name_, action) : DropBoxTextQuestion(action);
   return messages_.Message(question, MsgIcon::Question, MsgButtons::YesNoDefaultNo, kAppTitle) ==
          MsgAnswer::Yes;
 }
@@ -253,8 +243,8 @@ bool Editor::AskToDropEdits(const std::string& action) {
 void Editor::OnFileListClick() {
   std::string chosen = list_.ListText();
   if (HasUnsavedEdits()) {
-    const std::string action = list_.ListIndex() == opened_index_ ? "read \"" + chosen + "\" again"
-                                                                  : "open \"" + chosen + "\"";
+    const std::string action =
+        list_.ListIndex() == opened_index_ ? ReadEntryAgainAction(chosen) : OpenEntryAction(chosen);
     if (!AskToDropEdits(action)) {
       list_.SetListIndex(opened_index_);
       return;
@@ -263,7 +253,7 @@ void Editor::OnFileListClick() {
   ViewSelectedEntry(std::move(chosen));
 }
 
-bool Editor::OnCloseRequest() { return MayDropEdits("close the editor"); }
+bool Editor::OnCloseRequest() { return MayDropEdits(kCloseEditorAction); }
 
 void Editor::ViewSelectedEntry() { ViewSelectedEntry(list_.ListText()); }
 
@@ -291,33 +281,32 @@ void Editor::ViewSelectedEntry(std::string name) {
     wait_cursor_.SetWaitCursor(false);
   } catch (const std::exception& e) {
     wait_cursor_.SetWaitCursor(false);
-    messages_.Message(std::string("Unable to view because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kViewFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 
 void Editor::OnSaveClick() {
   // Held outside the try block so that, as designed, the archive stays open until the failure
   // message has been dismissed.
-  std::unique_ptr<ArchiveWriter> archive;
+  std::unique_ptr<EntrySave> save;
   try {
     CheckGOB(gob_path_);
     if (box_.EntryLength() != opened_len_ &&
-        messages_.Message("Are you sure to save changes Inequal File Size", MsgIcon::Critical,
-                          MsgButtons::YesNo, kAppTitle) == MsgAnswer::No) {
+        messages_.Message(kInequalSizeQuestion, MsgIcon::Critical, MsgButtons::YesNo, kAppTitle) ==
+            MsgAnswer::No) {
       return;
     }
     wait_cursor_.SetWaitCursor(true);
     const std::int32_t position = entry_pos_.value_or(0);
-    if (!LockUnchangedEntry(archive, position)) return;  // the user keeps the other change
+    if (!LockUnchangedEntry(save, position)) return;  // the user keeps the other change
     const std::string text = EncodeEntryText(box_.EntryText());
-    const std::size_t current = ReadEntry(archive->archive(), position).size();
-    WriteEntry(*archive, position, EntryWriteBytes(text, current));
+    save->Write(text);
     // What is there now is the baseline of the next Save.
-    const Baseline now = BaselineOf(ReadEntry(archive->archive(), position, entry_bytes_));
+    const Baseline now = BaselineOf(ReadEntry(save->archive(), position, entry_bytes_));
     if (now.digest) entry_bytes_.Release();
-    archive->Close();
-    archive.reset();
+    save->Close();
+    save.reset();
     // The box now holds what was saved: its length is the opened one ("n / n").
     opened_len_ = static_cast<std::int32_t>(text.size());
     // A short entry's text is compared with its bytes kept; only a long one's needs a digest.
@@ -325,15 +314,13 @@ void Editor::OnSaveClick() {
     box_.ClearEntryModified();
     RefreshStatus();
     wait_cursor_.SetWaitCursor(false);
-    messages_.Message("Sucessfully saved", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+    messages_.Message(kSavedText, MsgIcon::Information, MsgButtons::Ok, kAppTitle);
     box_.FocusEntryText();
   } catch (const std::exception& e) {
-    messages_.Message(std::string("Unable to save because of the following error") + kCrLf +
-                          Describe(e) + kCrLf + kCrLf +
-                          "Make sure that the gob file is not opened by other programs",
+    messages_.Message(kSaveFailure + std::string(kCrLf) + Describe(e) + kCrLf + kCrLf + kSaveAdvice,
                       MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
     wait_cursor_.SetWaitCursor(false);
-    archive.reset();
+    save.reset();
   }
 }
 
@@ -347,7 +334,7 @@ void Editor::OnGOBFileClick() {
     if (dialog_.FileName.empty()) return;
     gob_path_ = dialog_.FileName;
     status_.SetGOBText(gob_path_);
-    settings_.Write(kSettingsApp, kSettingsSection, kSettingsKey, TrimSpaces(gob_path_));
+    RememberArchive(settings_, gob_path_);
   } catch (const std::exception&) {
     // Cancel, a failing dialog or settings store: the command ends quietly.
   }

@@ -17,15 +17,9 @@
 #include "catalogue/read_ahead.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"
+#include "use_cases/entry_save.h"
 
 namespace fenwold {
-
-// Save's question when the entry's bytes in the archive are no longer those it was opened with.
-inline constexpr const char* kChangedOnDiskQuestion =
-    "has been changed in the archive by another program since it was opened.";
-
-inline constexpr const char* kStartupWarning =
-    "\r\nWARNING : Before changing make sure that you have backed up the original file";
 
 class Editor {
  public:
@@ -101,6 +95,9 @@ class Editor {
   bool AskToDropEdits(const std::string& action);
   // The question, the undo and the entry read again, for either menu command.
   void UndoChosenWrite(const HistoryRecord& write, const std::string& action);
+  // The common dialog's properties for a patch file, as Export Patch and Import Patch set them:
+  // the window's dialog title, no file name, the patch filter, Cancel raising, and `flags`.
+  void PreparePatchDialog(std::int32_t flags);
   // Who writes and where recovery reports, for every journaled write of the window.
   WriteOptions JournalOptions(std::string command, std::string entry);
   // Makes `baseline` the open entry's, the bytes just read into entry_bytes_ (or their digest),
@@ -110,10 +107,10 @@ class Editor {
   // The digest of the box's text as last read or saved, as bytes of the code page; none when it
   // is not known.
   std::optional<std::uint64_t> TextDigest() const;
-  // Takes the archive's lock in `writer` and checks that the entry's bytes (text and terminator)
-  // are still those it was opened with; when another program changed them, asks (without
-  // holding the lock) before they are overwritten. False when the user answers No.
-  bool LockUnchangedEntry(std::unique_ptr<ArchiveWriter>& writer, std::int32_t position);
+  // Begins the save in `save` (the archive's lock) and checks that the entry's bytes (text and
+  // terminator) are still those it was opened with; when another program changed them, asks
+  // (without holding the lock) before they are overwritten. False when the user answers No.
+  bool LockUnchangedEntry(std::unique_ptr<EntrySave>& save, std::int32_t position);
 
   Messages& messages_;
   WaitCursor& wait_cursor_;

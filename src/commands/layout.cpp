@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "wording/texts.h"
+
 namespace fenwold {
 namespace {
 
@@ -14,35 +16,35 @@ using P = Picture;
 constexpr std::array<ControlSpec, kControlCount> kControls{{
   //  id                     name          kind              caption
   //  place (left, top, width, height)  tab  in_frame  enabled  focus  tooltip  picture
-  {ControlId::txtFile,     "txtFile",     K::EntryText,     "Text1\r\n",
+  {ControlId::txtFile,     "txtFile",     K::EntryText,     kEntryTextCaption,
       {600, 1440, 4215, 2415},  0, false, true,  true,  "", P::None},
-  {ControlId::Label2,      "Label2",      K::Label,         "&List :",
+  {ControlId::Label2,      "Label2",      K::Label,         kListCaption,
       {120, 240, 375, 255},     1, false, true,  false, "", P::None},
   {ControlId::cboFileList, "cboFileList", K::DropDownList,  "",
       {600, 240, 3495, 315},    2, false, true,  true,  "", P::None},
-  {ControlId::cmdSave,     "cmdSave",     K::PictureButton, "&Save",
+  {ControlId::cmdSave,     "cmdSave",     K::PictureButton, kSaveCaption,
       {4200, 120, 615, 495},    3, false, false, true,  "", P::Save},
-  {ControlId::cmdCopy,     "cmdCopy",     K::PictureButton, "&Copy",
-      {4920, 120, 615, 495},    4, false, true,  true,  "Copies the current selected text", P::Copy},
-  {ControlId::cmdPaste,    "cmdPaste",    K::PictureButton, "&Paste",
-      {5520, 120, 615, 495},    5, false, true,  true,  "Pastes the text", P::Paste},
-  {ControlId::cmdImport,   "cmdImport",   K::Button,        "&Import Patch",
+  {ControlId::cmdCopy,     "cmdCopy",     K::PictureButton, kCopyCaption,
+      {4920, 120, 615, 495},    4, false, true,  true,  kCopyTooltip, P::Copy},
+  {ControlId::cmdPaste,    "cmdPaste",    K::PictureButton, kPasteCaption,
+      {5520, 120, 615, 495},    5, false, true,  true,  kPasteTooltip, P::Paste},
+  {ControlId::cmdImport,   "cmdImport",   K::Button,        kImportCaption,
       {6360, 120, 735, 495},    6, false, true,  true,  "", P::None},
-  {ControlId::cmdExport,   "cmdExport",   K::Button,        "&Export Patch",
+  {ControlId::cmdExport,   "cmdExport",   K::Button,        kExportCaption,
       {7080, 120, 735, 495},    7, false, true,  true,  "", P::None},
   {ControlId::Frame1,      "Frame1",      K::Frame,         "",
       {120, 5520, 6615, 495},   8, false, true,  false, "", P::None},
-  {ControlId::cmdAbout,    "cmdAbout",    K::Button,        "&About",
+  {ControlId::cmdAbout,    "cmdAbout",    K::Button,        kAboutCaption,
       {6960, 5640, 855, 375},   9, false, true,  true,  "", P::None},
-  {ControlId::Label3,      "Label3",      K::Label,         "&GOB",
+  {ControlId::Label3,      "Label3",      K::Label,         kGobCaption,
       {0, 720, 375, 255},      10, false, true,  false, "", P::None},
   {ControlId::txtGOBFile,  "txtGOBFile",  K::LockedText,    "",
       {480, 720, 6855, 285},   11, false, true,  true,  "", P::None},
-  {ControlId::cmdGOBFile,  "cmdGOBFile",  K::Button,        "...",
-      {7440, 690, 375, 330},   12, false, true,  true,  "Select GOB file", P::None},
-  {ControlId::Label1,      "Label1",      K::Label,         "Current Bytes / Bytes Opened",
+  {ControlId::cmdGOBFile,  "cmdGOBFile",  K::Button,        kGobButtonCaption,
+      {7440, 690, 375, 330},   12, false, true,  true,  kGobButtonTooltip, P::None},
+  {ControlId::Label1,      "Label1",      K::Label,         kStatusHeading,
       {240, 120, 2295, 255},   13, true,  true,  false, "", P::None},
-  {ControlId::lblStatus,   "lblStatus",   K::Label,         "Label2",
+  {ControlId::lblStatus,   "lblStatus",   K::Label,         kStatusCaption,
       {2760, 120, 1935, 255},  14, true,  true,  false, "", P::None},
 }};
 // clang-format on

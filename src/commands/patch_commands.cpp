@@ -4,10 +4,18 @@
 
 #include "archive/archive.h"
 #include "commands/editor.h"
-#include "commands/messages.h"
 #include "patch/patch_file.h"
+#include "wording/texts.h"
 
 namespace fenwold {
+
+void Editor::PreparePatchDialog(std::int32_t flags) {
+  dialog_.DialogTitle = kDialogTitle;
+  dialog_.FileName.clear();
+  dialog_.Flags = flags;
+  dialog_.CancelError = true;
+  dialog_.Filter = kPatchFilter;
+}
 
 void Editor::OnExportClick() {
   // Held outside the try block so that, as designed, the files stay open until the failure
@@ -15,12 +23,8 @@ void Editor::OnExportClick() {
   std::optional<PatchExport> transfer;
   try {
     CheckGOB(gob_path_);
-    dialog_.DialogTitle = kDialogTitle;
-    dialog_.FileName.clear();
+    PreparePatchDialog(kFlagOverwritePrompt);
     dialog_.InitDir = program_folder_;
-    dialog_.Flags = kFlagOverwritePrompt;
-    dialog_.CancelError = true;
-    dialog_.Filter = kPatchFilter;
     dialog_.ShowSave();
     const std::string target = dialog_.FileName;
     if (target.empty()) return;
@@ -29,12 +33,12 @@ void Editor::OnExportClick() {
     box_.FocusEntryText();
     transfer->Commit();
     transfer.reset();
-    messages_.Message(std::string("Exported to ") + kCrLf + target, MsgIcon::Information,
+    messages_.Message(kExportedText + std::string(kCrLf) + target, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Unsaved edits stay in the box: an export changed nothing they were made against.
     if (list_.ListIndex() > 0 && !HasUnsavedEdits()) ViewSelectedEntry();
   } catch (const std::exception& e) {
-    messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(Describe(e), MsgIcon::Critical, MsgButtons::Ok, kErrorTitle);
     transfer.reset();
   }
 }
@@ -42,11 +46,7 @@ void Editor::OnExportClick() {
 void Editor::OnImportClick() {
   try {
     CheckGOB(gob_path_);
-    dialog_.DialogTitle = kDialogTitle;
-    dialog_.FileName.clear();
-    dialog_.Flags = kFlagFileMustExist;
-    dialog_.CancelError = true;
-    dialog_.Filter = kPatchFilter;
+    PreparePatchDialog(kFlagFileMustExist);
     dialog_.ShowOpen();
     const std::string patch = dialog_.FileName;
     if (patch.empty()) return;
@@ -54,20 +54,20 @@ void Editor::OnImportClick() {
       messages_.Message(kWrongFileSizeText, MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
       return;
     }
-    if (messages_.Message(std::string("Are you sure you want to import") + "\r" + dialog_.FileTitle,
-                          MsgIcon::Question, MsgButtons::YesNo, "Confirm") == MsgAnswer::No) {
+    if (messages_.Message(kImportQuestion + std::string("\r") + dialog_.FileTitle,
+                          MsgIcon::Question, MsgButtons::YesNo, kConfirmTitle) == MsgAnswer::No) {
       return;
     }
-    ImportPatch(patch, gob_path_, JournalOptions("import", "patch"));
-    messages_.Message(std::string("Imported ") + kCrLf + patch, MsgIcon::Information,
+    ImportPatch(patch, gob_path_, JournalOptions("import", kPatchEntry));
+    messages_.Message(kImportedText + std::string(kCrLf) + patch, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
     // that the import replaced and a later Save would write back; unsaved edits are kept.
     if (list_.ListIndex() >= 0 && !HasUnsavedEdits()) ViewSelectedEntry();
     box_.FocusEntryText();
   } catch (const std::exception& e) {
-    messages_.Message(std::string("Failed to import because of") + kCrLf + Describe(e),
-                      MsgIcon::Critical, MsgButtons::Ok, "Error");
+    messages_.Message(kImportFailure + std::string(kCrLf) + Describe(e), MsgIcon::Critical,
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 

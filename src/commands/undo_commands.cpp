@@ -4,7 +4,7 @@
 
 #include "archive/history.h"
 #include "commands/editor.h"
-#include "commands/messages.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {

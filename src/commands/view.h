@@ -15,6 +15,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/settings_store.h"
 #include "text/codepage.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 
@@ -26,18 +27,6 @@ enum class MsgButtons {
   YesNoDefaultNo,  // No is the default button: for questions whose Yes loses the user's work
 };
 enum class MsgAnswer { Ok, Yes, No };
-
-inline constexpr const char* kAppTitle = "Fenwold Config File Editor";
-inline constexpr const char* kWindowCaption = "Fenwold Config Editor";
-// The About box of either window: five lines, the third empty. The project has no mail or web
-// address of its own, so the second line names it and the last two say where the packages put
-// its README (scripts/check-install.sh checks that they do).
-inline constexpr const char* kAboutText =
-    "Fenwold Config File Editor Version 2 by the Fenwold Config File Editor contributors\r\n"
-    "Fenwold Config Editor, free software under the MIT licence\r\n"
-    "\r\n"
-    "Read its README for how to use the editor and fenwold-cfg, the command-line tool:\r\n"
-    "/usr/share/doc/fenwold-config-editor/README.md, or README.txt beside the .exe on Windows";
 
 // Messages and questions: a modal box; the text's lines are separated as the caller wrote them.
 class Messages {

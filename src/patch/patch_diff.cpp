@@ -8,9 +8,11 @@
 #include "catalogue/catalogue.h"
 #include "patch/patch_file.h"
 #include "patch/regions.h"
+#include "patch/transfer.h"
 #include "platform/error.h"
 #include "text/codepage.h"
 #include "text/text_diff.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -63,13 +65,6 @@ bool InsideRegions(std::int64_t offset) {
   return span != ImportSpans().end() && span->archive_offset <= offset;
 }
 
-void CheckImage(std::string_view image) {
-  if (static_cast<std::int64_t>(image.size()) != kPatchSize) {
-    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
-                                     " bytes, not " + std::to_string(image.size()));
-  }
-}
-
 // Appends bytes up to a zero byte; true when one was found (and not appended).
 bool TakeUntilZero(std::string& text, const char* bytes, std::size_t n) {
   const char* zero = static_cast<const char*>(std::memchr(bytes, 0, n));
@@ -109,8 +104,8 @@ const std::vector<ImportSpan>& ImportSpans() {
 }
 
 std::vector<ByteRange> ChangedRanges(std::string_view before, std::string_view after) {
-  CheckImage(before);
-  CheckImage(after);
+  CheckPatchImage(before);
+  CheckPatchImage(after);
   std::vector<ByteRange> changed;
   for (const ImportSpan& span : ImportSpans()) {
     for (std::int64_t i = 0; i < span.count; ++i) {
@@ -129,7 +124,7 @@ std::vector<ByteRange> ChangedRanges(std::string_view before, std::string_view a
 
 PatchedText ReadPatchedText(std::string_view image, ArchiveBytes* outside, std::int64_t offset,
                             std::int64_t limit) {
-  CheckImage(image);
+  CheckPatchImage(image);
   // Most entries are short: the reads outside the regions start small and grow.
   constexpr std::int64_t kFirstChunk = 1024;
   constexpr std::int64_t kMaxChunk = 256 * 1024;
@@ -245,7 +240,7 @@ std::string EntryTextDiff(std::string_view before, std::string_view after) {
 }
 
 std::string DiffSummary(const PatchDiff& diff) {
-  if (diff.empty()) return "Nothing would change";
+  if (diff.empty()) return kNothingWouldChange;
   std::string summary;
   if (!diff.entries.empty()) summary = Counted(diff.entries.size(), "entry", "entries");
   if (!diff.outside_entries.empty()) {

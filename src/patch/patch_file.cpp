@@ -3,6 +3,7 @@
 #include "patch/regions.h"
 #include "patch/transfer.h"
 #include "platform/error.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 
@@ -16,7 +17,7 @@ PatchExport::PatchExport(const std::string& gob_path, const std::string& target_
   CheckArchiveHoldsRegions(*archive_);
   if (SameFile(gob_path, target_)) {
     throw Error(kErrPatchIsArchive, "'" + target_path + "' is the archive itself; a patch " +
-                                        "cannot be exported onto it. Nothing was written");
+                                        "cannot be exported onto it" + kNothingWritten);
   }
 }
 
@@ -71,7 +72,7 @@ PatchImport::PatchImport(const std::string& patch_path, const std::string& gob_p
     pending_ = FindPendingRollback(*archive_, options.journal_folder);
   } else {
     options.command = "import '" + patch_path + "'";
-    options.entry = "patch";
+    options.entry = kPatchEntry;
     writer_ = std::make_unique<ArchiveWriter>(gob_path, std::move(options));
   }
   CheckArchiveHoldsRegions(archive());

@@ -11,10 +11,9 @@
 
 #include "archive/archive_writer.h"
 #include "platform/file.h"
+#include "wording/texts.h"
 
 namespace fenwold {
-
-inline constexpr const char* kWrongFileSizeText = "Wrong file size";
 
 // True when the file is exactly as long as a patch; raises the file layer's error when its length
 // cannot be read.
@@ -32,7 +31,6 @@ void ExportPatch(const std::string& gob_path, const std::string& target_path,
 // and refused at once unless a regular file (a FIFO, a device, a folder). `refusal_tail` ends the
 // refusal's description with what the command did not do (". Nothing was imported").
 std::string ReadPatchFile(const std::string& patch_path, std::string_view refusal_tail = {});
-inline constexpr const char* kNothingImported = ". Nothing was imported";
 
 // Writes a patch into the archive's regions as one journaled write (ArchiveWriter) and flushes
 // it. The archive's length and the patch's size ("Wrong file size") are checked and the whole

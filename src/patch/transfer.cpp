@@ -5,6 +5,13 @@
 
 namespace fenwold {
 
+void CheckPatchImage(std::string_view image) {
+  if (static_cast<std::int64_t>(image.size()) != kPatchSize) {
+    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
+                                     " bytes, not " + std::to_string(image.size()));
+  }
+}
+
 std::string ReadRegions(File& archive) {
   std::string image(static_cast<std::size_t>(kPatchSize), '\0');
   for (const PatchBlock& block : PatchBlocks()) {
@@ -20,10 +27,7 @@ void ExportRegions(File& archive, File& patch) {
 }
 
 void ImportRegions(std::string_view patch, File& archive) {
-  if (static_cast<std::int64_t>(patch.size()) != kPatchSize) {
-    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
-                                     " bytes, not " + std::to_string(patch.size()));
-  }
+  CheckPatchImage(patch);
   for (const PatchBlock& block : PatchBlocks()) {
     archive.WriteAt(block.archive_position - 1, patch.data() + block.patch_offset,
                     static_cast<std::size_t>(block.length));
@@ -31,10 +35,7 @@ void ImportRegions(std::string_view patch, File& archive) {
 }
 
 std::vector<WritePiece> ImportPieces(std::string_view patch) {
-  if (static_cast<std::int64_t>(patch.size()) != kPatchSize) {
-    throw Error(kErrInvalidCall, "A patch image must be " + std::to_string(kPatchSize) +
-                                     " bytes, not " + std::to_string(patch.size()));
-  }
+  CheckPatchImage(patch);
   std::vector<WritePiece> pieces;
   pieces.reserve(PatchBlocks().size());
   for (const PatchBlock& block : PatchBlocks()) {

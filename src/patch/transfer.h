@@ -10,6 +10,9 @@
 
 namespace fenwold {
 
+// Raises kErrInvalidCall unless `image` is exactly a patch image long.
+void CheckPatchImage(std::string_view image);
+
 // The 220349-byte patch image of the archive's regions: one read per block.
 std::string ReadRegions(File& archive);
 

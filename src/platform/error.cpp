@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/error_internal.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 
@@ -11,19 +12,19 @@ namespace error_internal {
 
 void ThrowFileError(int number, const std::string& what, const std::string& path,
                     const std::string& reason) {
-  const char* kind = "Path/File access error";
+  const char* kind = kPathAccessText;
   switch (number) {
     case kErrFileNotFound:
-      kind = "File not found";
+      kind = kFileNotFoundText;
       break;
     case kErrPermissionDenied:
-      kind = "Permission denied";
+      kind = kPermissionDeniedText;
       break;
     case kErrDiskFull:
-      kind = "Disk full";
+      kind = kDiskFullText;
       break;
     case kErrDeviceIo:
-      kind = "Device I/O error";
+      kind = kDeviceIoText;
       break;
     default:
       break;
@@ -35,6 +36,11 @@ void ThrowFileError(int number, const std::string& what, const std::string& path
 
 Error::Error(int number, std::string description)
     : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+
+std::string Describe(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->description();
+  return e.what();
+}
 
 void ThrowSystemError(int errnum, const std::string& what, const std::string& path) {
   int number = kErrPathAccess;

@@ -2,6 +2,7 @@
 // reported by the command handlers in their own words.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -49,6 +50,10 @@ class Error : public std::runtime_error {
   int number_;
   std::string description_;
 };
+
+// The description a handler shows for whatever ended its command: an Error's description, any
+// other exception's own text.
+std::string Describe(const std::exception& e);
 
 // Raises the error for a C library error number (errno) met while doing `what` to `path`: the
 // program's number for it and a description that names the file, "Permission denied (opening

@@ -15,6 +15,7 @@
 #include "platform/file_internal.h"
 #include "platform/path.h"
 #include "platform/user_state.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -156,15 +157,32 @@ ReplacingFile::ReplacingFile(const std::string& target_path) : target_(target_pa
                   "Permission denied: the folder '" + folder + "' of '" + target_ +
                       "' may not be written. A patch is made as a new file in the target's "
                       "folder and renamed over it only when complete, which needs that folder "
-                      "to be writable, even when the target itself is. Nothing was written");
+                      "to be writable, even when the target itself is" +
+                      kNothingWritten);
     }
     // The temporary name means nothing to the user; the target does.
     std::string description = e.description();
     for (std::size_t at; (at = description.find(candidate)) != std::string::npos;) {
       description.replace(at, candidate.size(), target_);
     }
-    throw Error(e.number(), description + ". Nothing was written");
+    throw Error(e.number(), description + kNothingWritten);
   }
+}
+
+FileContents::FileContents(File& file) {
+  file_internal::CheckFault(FileOp::Read, file.path(), "reading");
+  std::size_t size = 0;
+  if (void* const mapping = Map(file, size)) {
+    mapping_ = mapping;
+    view_ = std::string_view(static_cast<const char*>(mapping), size);
+    return;
+  }
+  read_ = ReadAllBytes(file);  // a FIFO or a pipe, say, or a file system that does not map
+  view_ = read_.view();
+}
+
+FileContents::~FileContents() {
+  if (mapping_ != nullptr) Unmap(mapping_, view_.size());
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -231,6 +231,11 @@ class FileContents {
   bool mapped() const { return mapping_ != nullptr; }
 
  private:
+  // Per platform: the whole of `file` mapped for reading, its length in `size`; null where it
+  // cannot be (not a file on disk, an empty one, a file system that does not map).
+  static void* Map(File& file, std::size_t& size);
+  static void Unmap(void* mapping, std::size_t size);
+
   ByteBlock read_;  // when not mapped
   void* mapping_ = nullptr;
   std::string_view view_;

@@ -96,27 +96,19 @@ void FreeLarge(void* block) noexcept {
   }
 }
 
-FileContents::FileContents(File& file) {
-  CheckFault(FileOp::Read, file.path(), "reading");
+void* FileContents::Map(File& file, std::size_t& size) {
   const int fd = static_cast<int>(file.fd_);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<std::uint64_t>(st.st_size) <= std::numeric_limits<std::size_t>::max()) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* const mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      mapping_ = mapping;
-      view_ = std::string_view(static_cast<const char*>(mapping), size);
-      return;
-    }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<std::uint64_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) {
+    return nullptr;
   }
-  read_ = ReadAllBytes(file);  // a FIFO, say, or a file system that does not map
-  view_ = read_.view();
+  size = static_cast<std::size_t>(st.st_size);
+  void* const mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  return mapping == MAP_FAILED ? nullptr : mapping;
 }
 
-FileContents::~FileContents() {
-  if (mapping_ != nullptr) ::munmap(mapping_, view_.size());
-}
+void FileContents::Unmap(void* mapping, std::size_t size) { ::munmap(mapping, size); }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   struct stat st {};

@@ -264,35 +264,26 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t n) {
   return done;
 }
 
-FileContents::FileContents(File& file) {
-  CheckFault(FileOp::Read, file.path(), "reading");
+void* FileContents::Map(File& file, std::size_t& size) {
   const HANDLE handle = AsHandle(file.fd_);
   LARGE_INTEGER length{};
-  if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &length) &&
-      length.QuadPart > 0 &&
-      static_cast<std::uint64_t>(length.QuadPart) <= std::numeric_limits<std::size_t>::max()) {
-    const auto size = static_cast<std::size_t>(length.QuadPart);
-    // Of the length just taken: a file cut shorter meanwhile cannot be mapped so, and is read.
-    const HANDLE section = ::CreateFileMappingW(
-        handle, nullptr, PAGE_READONLY, static_cast<DWORD>(length.QuadPart >> 32),
-        static_cast<DWORD>(length.QuadPart & 0xFFFFFFFF), nullptr);
-    if (section != nullptr) {
-      void* const mapping = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
-      ::CloseHandle(section);  // the view keeps it
-      if (mapping != nullptr) {
-        mapping_ = mapping;
-        view_ = std::string_view(static_cast<const char*>(mapping), size);
-        return;
-      }
-    }
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileSizeEx(handle, &length) ||
+      length.QuadPart <= 0 ||
+      static_cast<std::uint64_t>(length.QuadPart) > std::numeric_limits<std::size_t>::max()) {
+    return nullptr;
   }
-  read_ = ReadAllBytes(file);  // a pipe, say, or a file system that does not map
-  view_ = read_.view();
+  size = static_cast<std::size_t>(length.QuadPart);
+  // Of the length just taken: a file cut shorter meanwhile cannot be mapped so, and is read.
+  const HANDLE section = ::CreateFileMappingW(
+      handle, nullptr, PAGE_READONLY, static_cast<DWORD>(length.QuadPart >> 32),
+      static_cast<DWORD>(length.QuadPart & 0xFFFFFFFF), nullptr);
+  if (section == nullptr) return nullptr;
+  void* const mapping = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
+  ::CloseHandle(section);  // the view keeps it
+  return mapping;
 }
 
-FileContents::~FileContents() {
-  if (mapping_ != nullptr) ::UnmapViewOfFile(mapping_);
-}
+void FileContents::Unmap(void* mapping, std::size_t) { ::UnmapViewOfFile(mapping); }
 
 void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
   CheckFault(FileOp::Write, path_, "writing");

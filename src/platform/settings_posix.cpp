@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -15,6 +17,7 @@
 #include "platform/path.h"
 #include "platform/settings_internal.h"
 #include "platform/settings_store.h"
+#include "platform/unicode.h"
 
 namespace fenwold {
 namespace {
@@ -47,17 +50,25 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+constexpr char kHex[] = "0123456789abcdef";
+
+// The controls that QSettings writes as a letter after a backslash, both ways.
+constexpr std::pair<char, char> kLetterEscapes[] = {
+    {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'},
+};
+
+std::optional<char> ControlOfLetter(char letter) {
+  for (const auto& [l, control] : kLetterEscapes) {
+    if (l == letter) return control;
   }
+  return std::nullopt;
+}
+
+std::optional<char> LetterOfControl(char control) {
+  for (const auto& [letter, c] : kLetterEscapes) {
+    if (c == control) return letter;
+  }
+  return std::nullopt;
 }
 
 // A value as QSettings takes it from the file: pieces split at unquoted commas, each unquoted
@@ -81,43 +92,20 @@ std::string UnescapeValue(std::string_view raw) {
       piece_quoted = true;
     } else if (c == '\\' && i < raw.size()) {
       const char e = raw[i++];
-      switch (e) {
-        case 'a':
-          pieces.back() += '\a';
-          break;
-        case 'b':
-          pieces.back() += '\b';
-          break;
-        case 'f':
-          pieces.back() += '\f';
-          break;
-        case 'n':
-          pieces.back() += '\n';
-          break;
-        case 'r':
-          pieces.back() += '\r';
-          break;
-        case 't':
-          pieces.back() += '\t';
-          break;
-        case 'v':
-          pieces.back() += '\v';
-          break;
-        case 'x': {
-          unsigned code = 0;
-          while (i < raw.size() && HexDigit(raw[i]) >= 0) code = code * 16 + HexDigit(raw[i++]);
-          AppendUtf8(pieces.back(), code & 0xFFFF);
-          break;
+      if (const std::optional<char> control = ControlOfLetter(e)) {
+        pieces.back() += *control;
+      } else if (e == 'x') {
+        unsigned code = 0;
+        while (i < raw.size() && HexDigit(raw[i]) >= 0) code = code * 16 + HexDigit(raw[i++]);
+        AppendUtf8(pieces.back(), code & 0xFFFF);
+      } else if (e >= '0' && e <= '7') {
+        unsigned code = static_cast<unsigned>(e - '0');
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7') {
+          code = code * 8 + (raw[i++] - '0');
         }
-        default:
-          if (e >= '0' && e <= '7') {
-            unsigned code = static_cast<unsigned>(e - '0');
-            while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7')
-              code = code * 8 + (raw[i++] - '0');
-            AppendUtf8(pieces.back(), code & 0xFFFF);
-          } else {
-            pieces.back() += e;  // \" \\ \' \? and the rest stand for themselves
-          }
+        AppendUtf8(pieces.back(), code & 0xFFFF);
+      } else {
+        pieces.back() += e;  // \" \\ \' \? and the rest stand for themselves
       }
     } else if (!quoted && c == ';') {
       break;
@@ -150,50 +138,25 @@ std::string EscapeValue(const std::string& text) {
     const auto c = static_cast<unsigned char>(ch);
     if (ch == ';' || ch == ',' || ch == '=') needs_quotes = true;
     if (escape_next_if_digit && HexDigit(ch) >= 0) {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\x";
       out += kHex[c >> 4 & 0xF];
       out += kHex[c & 0xF];
       continue;
     }
     escape_next_if_digit = false;
-    switch (ch) {
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      case '"':
-      case '\\':
-        out += '\\';
-        out += ch;
-        break;
-      default:
-        if (c <= 0x1F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\x";
-          if (c >> 4) out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-          escape_next_if_digit = true;
-        } else {
-          out += ch;  // UTF-8 passes as it is
-        }
+    if (const std::optional<char> letter = LetterOfControl(ch)) {
+      out += '\\';
+      out += *letter;
+    } else if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c <= 0x1F) {
+      out += "\\x";
+      if (c >> 4) out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      escape_next_if_digit = true;
+    } else {
+      out += ch;  // UTF-8 passes as it is
     }
   }
   if (needs_quotes || (!out.empty() && (out.front() == ' ' || out.back() == ' '))) {

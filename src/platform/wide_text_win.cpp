@@ -3,31 +3,24 @@
 #include <windows.h>
 
 #include "platform/error.h"
+#include "platform/unicode.h"
 
 namespace fenwold {
 
+// On Windows wchar_t is a UTF-16 code unit.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
 std::wstring WideFromUtf8(std::string_view utf8, const std::string& path) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                      static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0)
-    ThrowOsError(::GetLastError(), "converting the name", path.empty() ? std::string(utf8) : path);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        wide.data(), n);
-  return wide;
+  std::u16string text;
+  if (DecodeUtf8(utf8, text)) {
+    ThrowOsError(ERROR_NO_UNICODE_TRANSLATION, "converting the name",
+                 path.empty() ? std::string(utf8) : path);
+  }
+  return std::wstring(text.begin(), text.end());
 }
 
 std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                          nullptr, nullptr);
-  }
-  return utf8;
+  return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 std::wstring Win32Path(const std::string& utf8_path) {

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/messages.h"
 #include "text/codepage.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {

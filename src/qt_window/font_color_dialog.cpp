@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "wording/texts.h"
+
 namespace fenwold {
 namespace {
 
@@ -61,7 +63,7 @@ QColor FromBgr(std::uint32_t bgr) {
 
 FontColorDialog::FontColorDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FontColorDialog"));
-  setWindowTitle(QStringLiteral("Font"));
+  setWindowTitle(QString::fromUtf8(kFontDialogTitle));
 
   fonts_ = new QFontDialog(this);
   fonts_->setObjectName(QStringLiteral("fonts"));
@@ -75,7 +77,7 @@ FontColorDialog::FontColorDialog(QWidget* parent) : QDialog(parent) {
   regular.setPointSize(standard.pointSize());
   fonts_->setCurrentFont(regular);
 
-  color_button_ = new QPushButton(QStringLiteral("&Colour..."), this);
+  color_button_ = new QPushButton(QString::fromUtf8(kColourButtonCaption), this);
   color_button_->setObjectName(QStringLiteral("colorButton"));
   connect(color_button_, &QPushButton::clicked, this, &FontColorDialog::ChooseColor);
 
@@ -131,7 +133,7 @@ void FontColorDialog::setColor(const QColor& color) {
 }
 
 void FontColorDialog::ChooseColor() {
-  const QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("Colour"),
+  const QColor chosen = QColorDialog::getColor(color_, this, QString::fromUtf8(kColourDialogTitle),
                                                QColorDialog::DontUseNativeDialog);
   if (chosen.isValid()) setColor(chosen);
 }

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "commands/messages.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 

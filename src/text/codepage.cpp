@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/error.h"
+#include "platform/unicode.h"
 
 namespace fenwold {
 namespace {
@@ -38,28 +39,10 @@ int EncodeOne(char16_t c) {
   return -1;
 }
 
-// "line 2, column 7" for the character at `at`.
-std::string TextPlace(std::u16string_view text, std::size_t at) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r' && i + 1 < at && text[i + 1] == u'\n') continue;  // CRLF ends the line once
-    if (c == u'\r' || c == u'\n') {
-      ++line;
-      column = 1;
-    } else if (!(c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
-                 text[i - 1] <= 0xDBFF)) {
-      ++column;  // a surrogate pair is one character
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 [[noreturn]] void ThrowUnmappable(std::u16string_view text, std::size_t at) {
   char32_t code = text[at];
-  if (code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
-      text[at + 1] <= 0xDFFF) {
-    code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+  if (IsHighSurrogate(code) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+    code = CombineSurrogates(code, text[at + 1]);
   }
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
@@ -117,6 +100,21 @@ void DecodeSlice(std::string_view bytes, char16_t* out) {
 
 }  // namespace
 
+std::string TextPlace(std::u16string_view text, std::size_t at) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < at && text[i + 1] == u'\n') continue;  // CRLF ends the line once
+    if (c == u'\r' || c == u'\n') {
+      ++line;
+      column = 1;
+    } else if (!(IsLowSurrogate(c) && i > 0 && IsHighSurrogate(text[i - 1]))) {
+      ++column;  // a surrogate pair is one character
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 char16_t ByteToChar(unsigned char byte) { return kDecode[byte]; }
 
 std::u16string DecodeCp1252(std::string_view bytes) {
@@ -161,16 +159,7 @@ void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
     }
     out.append(bytes.data() + i, ascii_end - i);
     if (ascii_end == bytes.size()) break;
-    // Every character of the code page is below U+0800 or a three-byte one below U+FFFF.
-    const char16_t c = kDecode[static_cast<unsigned char>(bytes[ascii_end])];
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(out, kDecode[static_cast<unsigned char>(bytes[ascii_end])]);
     i = ascii_end + 1;
   }
 }
@@ -192,15 +181,6 @@ bool EncodeCp1252Into(std::u16string_view text, char* out) {
     out[i] = static_cast<char>(b);
   }
   return true;
-}
-
-std::string EncodeEntryText(std::u16string_view text) {
-  if (const std::size_t zero = text.find(u'\0'); zero != std::u16string_view::npos) {
-    throw Error(kErrInvalidCall, "The character U+0000 at " + TextPlace(text, zero) +
-                                     " would end the entry there: an entry's text cannot hold a "
-                                     "zero character");
-  }
-  return EncodeCp1252(text);
 }
 
 }  // namespace fenwold

@@ -24,8 +24,8 @@ std::string EncodeCp1252(std::u16string_view text);
 // The same into `out` (text.size() bytes) without raising: false when a character is outside the
 // code page (what `out` then holds is unspecified).
 bool EncodeCp1252Into(std::u16string_view text, char* out);
-// An entry's text as the bytes to write: EncodeCp1252, after refusing a U+0000, whose zero byte
-// would end the entry there (kErrInvalidCall, naming its line and column the same way).
-std::string EncodeEntryText(std::u16string_view text);
+// "line 2, column 7": where the character at `at` of `text` stands, as the refusals name it
+// (CRLF, lone CR and lone LF each end a line; a surrogate pair is one character).
+std::string TextPlace(std::u16string_view text, std::size_t at);
 
 }  // namespace fenwold

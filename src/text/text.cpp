@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/unicode.h"
+
 namespace fenwold {
 namespace {
 
@@ -16,30 +18,6 @@ void AppendByteEscape(std::string& out, unsigned char byte) {
 void AppendCharEscape(std::string& out, char32_t c) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text` and its code point, or 0.
-std::size_t Sequence(std::string_view text, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 bool Hides(char32_t c) {
@@ -63,17 +41,16 @@ std::string EscapeControls(std::string_view text) {
       ++i;
       continue;
     }
-    char32_t code = 0;
-    const std::size_t length = Sequence(text.substr(i), code);
-    if (length == 0) {
+    const Utf8Sequence sequence = ReadUtf8Sequence(text.substr(i));
+    if (sequence.length == 0) {
       AppendByteEscape(out, c);
       ++i;
-    } else if (Hides(code)) {
-      AppendCharEscape(out, code);
-      i += length;
+    } else if (Hides(sequence.code)) {
+      AppendCharEscape(out, sequence.code);
+      i += sequence.length;
     } else {
-      out.append(text, i, length);
-      i += length;
+      out.append(text, i, sequence.length);
+      i += sequence.length;
     }
   }
   return out;
@@ -88,6 +65,22 @@ std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64
     return {};
   }
   return value;
+}
+
+std::string ExpandPieces(std::string_view text,
+                         const std::function<std::string_view(std::string_view)>& piece) {
+  std::string out;
+  for (;;) {
+    const std::size_t open = text.find("{{");
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find("}}", open);
+    if (close == std::string_view::npos) break;
+    out += text.substr(0, open);
+    out += ExpandPieces(piece(text.substr(open + 2, close - open - 2)), piece);
+    text.remove_prefix(close + 2);
+  }
+  out += text;
+  return out;
 }
 
 }  // namespace fenwold

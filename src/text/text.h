@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,10 @@ std::string EscapeControls(std::string_view text);
 // for anything else, a number out of that range included.
 std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t min,
                                               std::uint64_t max);
+
+// `text` with each {{name}} in it replaced by `piece(name)`, and each {{name}} in a piece in turn:
+// how a help text takes the words that differ per platform or that the program says itself.
+std::string ExpandPieces(std::string_view text,
+                         const std::function<std::string_view(std::string_view)>& piece);
 
 }  // namespace fenwold

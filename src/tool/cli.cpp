@@ -35,6 +35,10 @@
 #include "text/utf8.h"
 #include "tool/demo.h"
 #include "tool/help.h"
+#include "use_cases/entry_save.h"
+#include "use_cases/entry_text.h"
+#include "use_cases/settings.h"
+#include "wording/texts.h"
 
 #ifndef FENWOLD_VERSION
 #define FENWOLD_VERSION "unknown"
@@ -42,9 +46,6 @@
 
 namespace fenwold {
 namespace {
-
-constexpr std::string_view kProgram = "fenwold-cfg";
-constexpr const char* kNothingWritten = ". Nothing was written";
 
 // A wrong call. The hint points to the help of `command`, or to the tool's when it is empty.
 struct UsageError {
@@ -66,7 +67,7 @@ struct CommandExit {
 class Messages {
  public:
   explicit Messages(std::ostream& err) : err_(err) {}
-  void Tell(std::string_view text) { err_ << kProgram << ": " << EscapeControls(text) << '\n'; }
+  void Tell(std::string_view text) { err_ << kToolName << ": " << EscapeControls(text) << '\n'; }
 
  private:
   std::ostream& err_;
@@ -108,21 +109,14 @@ struct Session {
   bool HasOperand(std::size_t i) const { return call.operands.size() > i; }
 
   // Untrimmed, as the editor takes it from the settings.
-  std::string GobPath() const {
-    return call.gob ? *call.gob : env.settings.Read(kSettingsApp, kSettingsSection, kSettingsKey);
-  }
+  std::string GobPath() const { return call.gob ? *call.gob : ChosenArchive(env.settings); }
   // For every journaled write: recovery reports go to standard error.
   WriteOptions Journal(std::string command, std::string entry) const {
-    WriteOptions options;
-    options.program = std::string(kProgram);
-    options.command = std::move(command);
-    options.entry = std::move(entry);
+    WriteOptions options =
+        JournalOptionsFrom(env.settings, kToolName, std::move(command), std::move(entry));
     options.critical = env.critical;
     options.lock_wait_ms = env.lock_wait_ms;
     options.journal_folder = env.journal_folder;
-    options.limits = HistoryLimitsFromSettings(
-        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryCountKey),
-        env.settings.Read(kSettingsApp, kSettingsSection, kHistoryBytesKey));
     Messages& to = messages;
     options.notify = [&to](const std::string& text, bool) { to.Tell(text); };
     return options;
@@ -147,7 +141,7 @@ std::string RequireGob(const Session& s) {
     CheckGOB(gob);
   } catch (const Error& e) {
     const std::string choose = "name the archive with --gob PATH, or remember it with '" +
-                               std::string(kProgram) + " set-gob PATH'";
+                               std::string(kToolName) + " set-gob PATH'";
     if (TrimSpaces(gob).empty()) {
       throw Error(e.number(), e.description() + " (no archive is chosen; " + choose + ")");
     }
@@ -163,7 +157,8 @@ std::string RequireGob(const Session& s) {
 std::string RequireCatalogue(const Session& s) {
   if (s.call.catalogue) {
     if (!IsOrdinaryFile(*s.call.catalogue)) {
-      throw Error(kErrFileNotFound, "Unable to find LIST.TXT (there is no catalogue file " +
+      throw Error(kErrFileNotFound, std::string(kNoCatalogueText) +
+                                        " (there is no catalogue file " +
                                         Quoted(*s.call.catalogue) + ")");
     }
     return *s.call.catalogue;
@@ -172,7 +167,7 @@ std::string RequireCatalogue(const Session& s) {
   if (const std::optional<std::string> found = FindCatalogue(paths)) return *found;
   std::string tried;
   for (const std::string& path : paths) tried += (tried.empty() ? "" : ", ") + Quoted(path);
-  throw Error(kErrFileNotFound, "Unable to find LIST.TXT (tried " + tried +
+  throw Error(kErrFileNotFound, kNoCatalogueText + std::string(" (tried ") + tried +
                                     "; put List.txt in one of them, or give its path with "
                                     "--catalogue)");
 }
@@ -246,11 +241,7 @@ std::string ReadInput(Session& s, std::size_t file_operand, std::int64_t room) {
     in.read(block, sizeof block);
     const std::string_view piece(block, static_cast<std::size_t>(in.gcount()));
     if (const std::size_t zero = piece.find('\0'); zero != std::string_view::npos) {
-      throw Error(kErrInvalidCall, "The input holds a zero byte at byte offset " +
-                                       std::to_string(bytes.size() + zero) +
-                                       "; an entry's text ends at its first zero byte, so it "
-                                       "cannot hold one" +
-                                       kNothingWritten);
+      throw ZeroByteRefusal(bytes.size() + zero);
     }
     for (const char c : piece) {
       if (raw || (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++needed;
@@ -367,18 +358,18 @@ void RunWrite(Session& s) {
   const std::string bytes = EntryBytes(input, s.Flag("--raw"));
 
   // Read, checked and written under one lock, so no other writer comes between.
-  ArchiveWriter archive(gob, s.Journal("write", name));
-  const std::string current = ReadEntry(archive.archive(), position);
+  EntrySave save(gob, position, s.Journal("write", name));
+  const std::string& current = save.Current();
   if (bytes.size() != current.size() && !s.Flag("--resize")) {
     throw LengthRefusal(name, bytes, current);
   }
-  const std::uint64_t id = WriteEntry(archive, position, EntryWriteBytes(bytes, current.size()));
-  archive.Close();
+  const std::uint64_t id = save.Write(bytes);
+  save.Close();
   if (id == 0) {
     s.Say("The entry '" + name + "' already holds this text; nothing written");
     return;
   }
-  s.out << "Sucessfully saved\n";
+  s.out << kSavedText << '\n';
 }
 
 void RunExport(Session& s) {
@@ -386,7 +377,7 @@ void RunExport(Session& s) {
   const std::string& target = s.Operand(0);
   Recover(s, gob);
   ExportPatch(gob, target, {}, s.Reading());
-  s.Say("Exported to " + target);
+  s.Say(kExportedText + target);
 }
 
 // diff's exit statuses beside 0 (nothing would change), as diff(1) has them.
@@ -401,7 +392,8 @@ std::string HexOffset(std::int64_t offset) {
 
 // Between two patches a text that runs out of the regions is known only as far as they go.
 std::string CharacterCount(const PatchedText& text, bool two_patches) {
-  return (two_patches && !text.terminated ? "at least " : "") + std::to_string(text.text.size());
+  return (two_patches && !text.terminated ? kAtLeastText + std::string(" ") : std::string()) +
+         std::to_string(text.text.size());
 }
 
 // The whole report: each changed entry with its lengths and a unified diff of its text, then the
@@ -416,8 +408,7 @@ void PrintDiff(Session& s, const PatchDiff& diff, bool two_patches, const std::s
     s.out << name << ": " << CharacterCount(entry.before, two_patches) << " -> "
           << CharacterCount(entry.after, two_patches) << " characters";
     if (entry.before.leaves_regions || entry.after.leaves_regions) {
-      s.out << (entry.starts_inside ? ", runs out of the patch regions"
-                                    : ", starts outside the patch regions");
+      s.out << ", " << (entry.starts_inside ? kRunsOutText : "starts outside the patch regions");
     }
     s.out << "\n--- " << name << " (" << before << ")\n+++ " << name << " (" << after << ")\n";
     Emit(s.out, EntryTextDiff(entry.before.text, entry.after.text));
@@ -457,12 +448,10 @@ void RunDiff(Session& s) {
       PrintDiff(s, diff, s.HasOperand(1), before_label, after_label);
     }
     s.out.flush();
-    if (!s.out) throw Error(kErrDeviceIo, "Unable to write to standard output");
+    if (!s.out) throw Error(kErrDeviceIo, kNoStandardOutput);
     differs = !diff.empty();
-  } catch (const Error& e) {
-    throw CommandExit{kDiffTrouble, e.description()};
   } catch (const std::exception& e) {
-    throw CommandExit{kDiffTrouble, e.what()};
+    throw CommandExit{kDiffTrouble, Describe(e)};
   }
   if (differs) throw CommandExit{kDiffDiffers, {}};
 }
@@ -480,11 +469,11 @@ void RunImport(Session& s) {
   const std::string gob = RequireGob(s);
   const std::string& patch = s.Operand(0);
   if (s.Flag("--dry-run")) return RunImportDryRun(s, patch, gob);
-  if (ImportPatch(patch, gob, s.Journal("import", "patch")) == 0) {
+  if (ImportPatch(patch, gob, s.Journal("import", kPatchEntry)) == 0) {
     s.out << "The archive already holds this patch; nothing written\n";
     return;
   }
-  s.Say("Imported " + patch);
+  s.Say(kImportedText + patch);
 }
 
 const char* StateWord(const HistoryRecord& h) {
@@ -556,14 +545,14 @@ void RunHistory(Session& s) {
                     static_cast<unsigned long long>(r.offset), static_cast<long long>(r.length));
       where += span;
     }
-    const std::string entry = h.entry.empty() ? std::string("patch") : h.entry;
+    const std::string entry = h.entry.empty() ? std::string(kPatchEntry) : h.entry;
     if (tsv) {
       rows.push_back({std::to_string(h.id), IsoUtcTime(h.time), TsvField(h.command),
                       TsvField(entry), std::to_string(h.ranges.size()), std::to_string(bytes),
                       StateWord(h), where});
     } else {
       rows.push_back({std::to_string(h.id), FormatUtcTime(h.time), EscapeControls(h.command),
-                      entry == "patch" ? entry : "'" + EscapeControls(entry) + "'",
+                      entry == kPatchEntry ? entry : "'" + EscapeControls(entry) + "'",
                       std::to_string(h.ranges.size()), std::to_string(bytes), StateWord(h), where});
     }
   }
@@ -624,15 +613,14 @@ void RunUndo(Session& s) {
   }
   const std::string gob = RequireGob(s);
   const std::uint64_t undone = UndoWrite(gob, id, s.Journal("undo", ""));
-  s.out << "Undid write " << undone << '\n';
+  s.out << kUndidText << undone << '\n';
 }
 
 void RunSetHistory(Session& s) {
   const std::uint64_t count = NumberOperand(s, 0, kMaxHistoryCount, "how many writes to keep");
   const std::uint64_t bytes =
       NumberOperand(s, 1, kMaxHistoryBytes, "how many bytes of them to keep");
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryCountKey, std::to_string(count));
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kHistoryBytesKey, std::to_string(bytes));
+  RememberHistoryLimits(s.env.settings, count, bytes);
 }
 
 void RunSetGob(Session& s) {
@@ -647,7 +635,7 @@ void RunSetGob(Session& s) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
   if (!ec) path = Utf8FromPath(absolute);
-  s.env.settings.Write(kSettingsApp, kSettingsSection, kSettingsKey, path);
+  RememberArchive(s.env.settings, path);
 }
 
 void RunMakeDemo(Session& s) {
@@ -750,7 +738,7 @@ void Dispatch(const Call& call, Session& session) {
     return;
   }
   if (call.version) {
-    session.out << kProgram << ' ' << FENWOLD_VERSION << '\n';
+    session.out << kToolName << ' ' << FENWOLD_VERSION << '\n';
     return;
   }
   if (!call.command) throw UsageError{"no command given", {}};
@@ -787,21 +775,18 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                       std::string(call.command->name) + " itself was done and flushed");
         return kExitSuccess;
       }
-      throw Error(kErrDeviceIo, "Unable to write to standard output");
+      throw Error(kErrDeviceIo, kNoStandardOutput);
     }
     return kExitSuccess;
   } catch (const CommandExit& e) {
     if (!e.message.empty()) messages.Tell(e.message);
     return e.status;
   } catch (const UsageError& e) {
-    messages.Tell(e.message + " (try '" + std::string(kProgram) + (e.command.empty() ? "" : " ") +
+    messages.Tell(e.message + " (try '" + std::string(kToolName) + (e.command.empty() ? "" : " ") +
                   std::string(e.command) + " --help')");
     return kExitUsage;
-  } catch (const Error& e) {
-    messages.Tell(e.description());
-    return kExitFailure;
   } catch (const std::exception& e) {
-    messages.Tell(e.what());
+    messages.Tell(Describe(e));
     return kExitFailure;
   }
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "text/text.h"
 #include "tool/help_platform.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -50,7 +52,7 @@ Exit status:
   2  wrong call: unknown command or option, missing or extra argument, a number out of
      range
 diff has the statuses of {{diff}} instead: 0 nothing would change, 1 something would,
-2 trouble (wrong call, "Wrong file size", a file that cannot be read).
+2 trouble (wrong call, "{{wrong-size}}", a file that cannot be read).
 )";
 
 constexpr std::string_view kListHelp =
@@ -64,7 +66,7 @@ Options:
   --null  end each name with a zero byte instead of a line break, for names that hold
           line breaks{{null-reader}}
 
-Exit status: 0 listed; 1 the catalogue is missing ("Unable to find LIST.TXT", with every
+Exit status: 0 listed; 1 the catalogue is missing ("{{no-catalogue}}", with every
 place looked in) or cannot be read; 2 wrong call.
 )";
 
@@ -78,7 +80,7 @@ newline is added. When two records carry the name, the later one counts.
 Options:
   --raw   print the archive bytes themselves (Windows-1252), without the zero byte
 
-Exit status: 0 shown; 1 no archive ("Unable to locate fenwold_pc.gob File"), no
+Exit status: 0 shown; 1 no archive ("{{gob-not-found}}"), no
 catalogue, no record named NAME (close names are suggested), an entry that lies past the
 end of the archive (the catalogue is not this archive's), or a read error; 2 wrong call.
 )";
@@ -114,7 +116,7 @@ and column); input that is not UTF-8 (without --raw); a text that would run past
 of the archive (reading stops there); a name with no record; no archive; another write
 holding the archive.
 
-Exit status: 0 written (also when "Sucessfully saved" could not be printed: a warning says
+Exit status: 0 written (also when "{{saved}}" could not be printed: a warning says
 so); 1 refused or failed (a failed write puts the old bytes back; what cannot be put back
 is kept in the journal and put back the next time the archive is opened for writing);
 2 wrong call.
@@ -127,9 +129,9 @@ Copies the archive's three patch regions into the file PATCH, 220349 bytes. The 
 built in a temporary file beside PATCH and renamed over it only once complete and flushed,
 so an existing PATCH is either replaced whole or left as it was. The temporary file is
 named .fenwold-tmp-PROCESS-N; ones that a killed export left behind are removed once a day
-old. Prints "Exported to PATCH".
+old. Prints "{{exported}}PATCH".
 
-Refused, with nothing written: no archive ("Unable to locate fenwold_pc.gob File"); an
+Refused, with nothing written: no archive ("{{gob-not-found}}"); an
 archive too short to hold the regions (under 559079425 bytes); a PATCH that is the
 archive itself, also through a symbolic or a hard link; a PATCH that exists but is not a
 regular file ({{non-regular-kinds}}); a PATCH in a folder that may not be
@@ -146,12 +148,12 @@ Copies the patch file PATCH into the archive's three patch regions; no other byt
 archive changes. The whole patch is read, and the archive's current region bytes kept,
 before the first byte is written, and recorded in the undo journal; if a write fails they
 are put back, and an import cut short by a kill or a power cut is rolled back the next time
-the archive is opened. The archive is flushed before "Imported PATCH" is printed. Unlike
+the archive is opened. The archive is flushed before "{{imported}}PATCH" is printed. Unlike
 the editor, the tool asks no question: running the command is the confirmation;
 'fenwold-cfg undo' takes it back.
 
-Refused, with the archive unchanged: no archive ("Unable to locate fenwold_pc.gob File");
-a patch that is not exactly 220349 bytes long ("Wrong file size"); at once, a patch that
+Refused, with the archive unchanged: no archive ("{{gob-not-found}}");
+a patch that is not exactly 220349 bytes long ("{{wrong-size}}"); at once, a patch that
 is not a regular file ({{non-regular-kinds}});
 an archive too short to hold the regions; another write holding the archive.
 
@@ -183,16 +185,16 @@ the entry of its last record, as elsewhere.
 
 Between two patches an entry is seen only when it starts inside the patch regions; one
 whose text or terminator runs out of the regions is compared as far as they go and
-reported with "runs out of the patch regions" and "at least" before its length. Against
+reported with "{{runs-out}}" and "{{at-least}}" before its length. Against
 the archive such an entry is read on into the archive's bytes.
 
 The patches are checked as import checks them: regular files, exactly 220349 bytes
-("Wrong file size"), and against the archive, an archive long enough for the regions.
+("{{wrong-size}}"), and against the archive, an archive long enough for the regions.
 
 Options:
   --names-only  print only the names of the entries that would change, one per line
   --stat        print one line: how many entries and how many bytes outside every
-                entry would change, or "Nothing would change"
+                entry would change, or "{{nothing-would-change}}"
 
 Example:
   fenwold-cfg export before.cfg
@@ -207,12 +209,12 @@ read.
 constexpr std::string_view kSetGobHelp =
     R"(Usage: fenwold-cfg set-gob PATH
 
-Remembers PATH as the archive in the per-user settings, the value that the editor's "..."
+Remembers PATH as the archive in the per-user settings, the value that the editor's "{{gob-button}}"
 button writes, so that the editor and every later fenwold-cfg call without --gob use it.
 Leading and trailing spaces are removed and a relative PATH is made absolute. PATH must
 name an existing file. {{settings-place}}
 
-Exit status: 0 stored; 1 no such file ("Unable to locate fenwold_pc.gob File") or the
+Exit status: 0 stored; 1 no such file ("{{gob-not-found}}") or the
 settings cannot be written; 2 wrong call.
 )";
 
@@ -240,7 +242,7 @@ constexpr std::string_view kHistoryHelp =
 
 Lists the writes recorded in the archive's undo journal, oldest first: a header row, then
 one write per line in aligned columns: ID (what 'fenwold-cfg undo ID' takes), TIME (UTC),
-COMMAND, ENTRY (or "patch"), how many RANGES and BYTES it wrote, STATE, and WHERE, each
+COMMAND, ENTRY (or "{{patch-entry}}"), how many RANGES and BYTES it wrote, STATE, and WHERE, each
 range as OFFSET+LENGTH with the offset in hexadecimal. The state is done, undone,
 rolled back (a failed or interrupted write that was put back), abandoned (an interrupted
 write whose ranges another program had changed since, or whose archive was another file:
@@ -267,7 +269,7 @@ Puts back the bytes that a write overwrote: by default the latest write that is 
 itself an undo and was not undone yet, or the write ID from 'fenwold-cfg history'. It
 does so only while the archive still holds exactly what that write left in every one of
 its ranges; otherwise it refuses and names the first range that changed since. The undo
-is a journaled write of its own (so it can be undone in turn) and prints "Undid write ID".
+is a journaled write of its own (so it can be undone in turn) and prints "{{undid}}ID".
 
 Exit status: 0 undone (also when its line could not be printed); 1 refused (nothing to
 undo, a range changed since, another write holding the archive) or failed; 2 wrong call,
@@ -311,27 +313,23 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kCommand
     {"help", kHelpHelp},
 }};
 
-// A text with each {{piece}} replaced by this platform's words for it.
-std::string WithPlatformPieces(std::string_view text) {
-  std::string out;
-  for (;;) {
-    const std::size_t open = text.find("{{");
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find("}}", open);
-    out += text.substr(0, open);
-    out += PlatformHelpPiece(text.substr(open + 2, close - open - 2));
-    text.remove_prefix(close + 2);
-  }
-  out += text;
-  return out;
+// A text with each {{piece}} replaced by the program's own words for it or this platform's.
+std::string WithPieces(std::string_view text) {
+  return ExpandPieces(text, [](std::string_view name) {
+    if (const std::string_view quoted = QuotedText(name); !quoted.empty()) return quoted;
+    for (const auto& [piece, words] : PlatformHelpPieces()) {
+      if (piece == name) return words;
+    }
+    return std::string_view();
+  });
 }
 
 struct Texts {
-  std::string tool = WithPlatformPieces(kToolHelp);
+  std::string tool = WithPieces(kToolHelp);
   std::array<std::string, kCommandHelp.size()> commands;
   Texts() {
     for (std::size_t i = 0; i < kCommandHelp.size(); ++i) {
-      commands[i] = WithPlatformPieces(kCommandHelp[i].second);
+      commands[i] = WithPieces(kCommandHelp[i].second);
     }
   }
 };

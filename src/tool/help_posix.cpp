@@ -1,13 +1,12 @@
 // The help texts' words for Linux and other POSIX systems.
 #include <array>
-#include <utility>
 
 #include "tool/help_platform.h"
 
 namespace fenwold {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kPieces = {{
+constexpr std::array<HelpPiece, 8> kPieces = {{
     {"catalogue-option",
      R"(  --catalogue PATH  the catalogue of entry names and positions; by default the first
                     List.txt found, where the editor looks too: beside fenwold-cfg, then
@@ -42,11 +41,6 @@ back.
 
 }  // namespace
 
-std::string_view PlatformHelpPiece(std::string_view name) {
-  for (const auto& [piece, text] : kPieces) {
-    if (piece == name) return text;
-  }
-  return {};
-}
+std::span<const HelpPiece> PlatformHelpPieces() { return kPieces; }
 
 }  // namespace fenwold

@@ -1,13 +1,12 @@
 // The help texts' words for Windows.
 #include <array>
-#include <utility>
 
 #include "tool/help_platform.h"
 
 namespace fenwold {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kPieces = {{
+constexpr std::array<HelpPiece, 8> kPieces = {{
     {"catalogue-option",
      R"(  --catalogue PATH  the catalogue of entry names and positions; by default the first
                     List.txt found, where the editor looks too: beside fenwold-cfg.exe,
@@ -24,7 +23,7 @@ one waits up to 3 seconds for the lock on the archive, then refuses, naming the 
 show, export, diff and import --dry-run wait for a write in the same way and never read
 half of one. Recovery puts back only bytes that its record explains; anything another
 program changed since is left as it is, and you are told. While another program holds the archive without letting others write (the game, say),
-write, import and undo fail with "Permission denied" and change nothing.
+write, import and undo fail with "{{permission-denied}}" and change nothing.
 'fenwold-cfg history' lists the writes, 'fenwold-cfg undo' takes one back.
 )"},
     {"diff", "diff programs"},
@@ -42,11 +41,6 @@ HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Fenwold\CfgEditor, value 
 
 }  // namespace
 
-std::string_view PlatformHelpPiece(std::string_view name) {
-  for (const auto& [piece, text] : kPieces) {
-    if (piece == name) return text;
-  }
-  return {};
-}
+std::span<const HelpPiece> PlatformHelpPieces() { return kPieces; }
 
 }  // namespace fenwold

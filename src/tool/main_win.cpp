@@ -13,52 +13,16 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/settings_store.h"
-#include "text/codepage.h"
+#include "platform/wide_text.h"
+#include "text/utf8.h"
 #include "tool/cli.h"
 #include "tool/process.h"
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
-// Length of the UTF-8 sequence that starts with `lead` and is complete and valid in `bytes`; 0
-// when it is not valid, -1 when `bytes` ends before it does.
-int SequenceLength(const unsigned char* bytes, std::size_t available) {
-  const unsigned char lead = bytes[0];
-  int length = 0;
-  unsigned code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<std::size_t>(i) >= available) return -1;
-    if ((bytes[i] & 0xC0) != 0x80) return 0;
-    code = code << 6 | (bytes[i] & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -90,30 +54,15 @@ class HandleBuffer : public std::streambuf {
   // the rest, unless this is a flush; bytes that are not UTF-8 (an entry's bytes under --raw)
   // show as their Windows-1252 characters.
   bool Drain(bool flush) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pbase());
     const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
     std::size_t used = n;
     bool ok = true;
     if (!console_) {
       ok = WriteBytes(pbase(), n);
     } else {
-      std::wstring text;
-      std::size_t i = 0;
-      while (i < n) {
-        const int length = SequenceLength(bytes + i, n - i);
-        if (length < 0 && !flush) break;
-        if (length <= 0) {
-          text += static_cast<wchar_t>(fenwold::ByteToChar(bytes[i]));
-          ++i;
-          continue;
-        }
-        wchar_t wide[2];
-        const int got = ::MultiByteToWideChar(CP_UTF8, 0, pbase() + i, length, wide, 2);
-        text.append(wide, static_cast<std::size_t>(got > 0 ? got : 0));
-        i += static_cast<std::size_t>(length);
-      }
-      used = i;
-      ok = WriteConsole(text);
+      std::u16string text;
+      used = fenwold::AppendFromUtf8OrCp1252(std::string_view(pbase(), n), flush, text);
+      ok = WriteConsole(std::wstring(text.begin(), text.end()));
     }
     const std::size_t left = n - used;
     std::memmove(buffer_, pbase() + used, left);
@@ -178,12 +127,12 @@ class ConsoleInputBuffer : public std::streambuf {
         text.resize(stop + 1);
         ended_ = true;
       }
-      if (!ended_ && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+      if (!ended_ && !text.empty() && fenwold::IsHighSurrogate(text.back())) {
         pending_ = text.back();  // the rest of the pair comes with the next read
         text.pop_back();
       }
       at_line_start_ = !text.empty() ? text.back() == L'\n' : at_line_start_;
-      bytes_ = Utf8(text.c_str());
+      bytes_ = fenwold::Utf8FromWide(text);
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
     }
     return traits_type::to_int_type(*gptr());
@@ -202,7 +151,7 @@ class ConsoleInputBuffer : public std::streambuf {
 int wmain(int argc, wchar_t** argv) {
   fenwold::PrepareStandardStreams();  // before anything opens a file
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(fenwold::Utf8FromWide(argv[i]));
   // Entry bytes from a pipe or a file must come in unchanged, CR and LF included.
   _setmode(_fileno(stdin), _O_BINARY);
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <utility>
 
-#include "commands/messages.h"
 #include "platform/waiting.h"
 #include "win32_window/caption_button.h"
 #include "win32_window/message_box.h"
 #include "win32_window/resources/resource_ids.h"
 #include "win32_window/wide_text.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {

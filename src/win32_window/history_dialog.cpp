@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "commands/messages.h"
 #include "win32_window/wide_text.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/system_calls.h"
 #include "text/codepage.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(Archive, CheckGOBAcceptsOnlyAnOrdinaryVisibleFile) {
         ADD_FAILURE() << c.path;
       } catch (const Error& e) {
         EXPECT_EQ(e.number(), kErrGobNotFound);
-        EXPECT_EQ(e.description(), "Unable to locate fenwold_pc.gob File");
+        EXPECT_EQ(e.description(), kGobNotFoundText);
       }
     }
   }

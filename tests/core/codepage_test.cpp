@@ -99,5 +99,53 @@ TEST(Utf8, RoundTripAndRejection) {
   }
 }
 
+// The strict converter names where the bytes stop being UTF-8: the start of the sequence.
+TEST(Utf8, StrictNamesTheOffsetOfTheFirstMalformedSequence) {
+  const struct {
+    std::string bytes;
+    std::size_t offset;
+  } cases[] = {
+      {"ab\x80", 2},
+      {"\xC3\xA9\xC3", 2},
+      {"x\xC0\x80", 1},
+      {"\xF4\x90\x80\x80", 0},
+      {"\xE2\x82\xACz\xED\xB0\x80", 4},
+  };
+  for (const auto& c : cases) {
+    try {
+      FromUtf8(c.bytes);
+      ADD_FAILURE() << c.bytes;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), kErrInvalidCall);
+      EXPECT_EQ(e.description(),
+                "Invalid UTF-8 at byte offset " + std::to_string(c.offset) + " of the input");
+    }
+  }
+}
+
+// What a console shows: UTF-8 as its characters, a stray byte as its Windows-1252 character, and
+// a sequence cut at the end of a piece kept for the next one unless the piece is the last.
+TEST(Utf8, ShowingTakesStrayBytesAsTheCodePageAndWaitsForACutSequence) {
+  const struct {
+    std::string bytes;
+    bool at_end;
+    std::u16string shown;
+    std::size_t used;
+  } cases[] = {
+      {"caf\xC3\xA9", false, u"caf\u00E9", 5},
+      {"\x80\x9F", false, u"\u20AC\u0178", 2},
+      {"a\xE2\x82", false, u"a", 1},
+      {"a\xE2\x82", true, u"a\u00E2\u201A", 3},
+      {"\xF0\x9F\x98\x80", false, u"\U0001F600", 4},
+      {"\xED\xA0\x80", true, u"\u00ED\u00A0\u20AC", 3},
+      {"\xC3(", false, u"\u00C3(", 2},
+  };
+  for (const auto& c : cases) {
+    std::u16string shown = u">";
+    EXPECT_EQ(AppendFromUtf8OrCp1252(c.bytes, c.at_end, shown), c.used) << c.bytes;
+    EXPECT_EQ(shown, u">" + c.shown) << c.bytes;
+  }
+}
+
 }  // namespace
 }  // namespace fenwold

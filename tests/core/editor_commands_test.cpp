@@ -18,6 +18,7 @@
 #include "support/system_calls.h"
 #include "text/codepage.h"
 #include "text/utf8.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -26,10 +27,13 @@ using test::MemorySettings;
 using test::RecordingView;
 using test::ScriptedDialogs;
 
-constexpr const char* kViewFailure = "Unable to view because of\r\n";
-constexpr const char* kSaveFailure = "Unable to save because of the following error\r\n";
-constexpr const char* kSaveAdvice =
-    "\r\n\r\nMake sure that the gob file is not opened by other programs";
+// The failure messages' fixed parts around the reason.
+const std::string kViewHead = std::string(kViewFailure) + kCrLf;
+const std::string kSaveHead = std::string(kSaveFailure) + kCrLf;
+const std::string kSaveTail = std::string(kCrLf) + kCrLf + kSaveAdvice;
+
+// A message box as the recording view logs it.
+std::string Said(std::string_view text) { return "message " + std::string(text); }
 
 class Commands : public ::testing::Test {
  protected:
@@ -103,8 +107,8 @@ TEST_F(Commands, LoadWithoutAReadableCatalogueShowsItsMessageAndEnds) {
   RemoveFile(dir_.File("List.txt"));
   EXPECT_EQ(editor_.Load(), Editor::LoadResult::NoCatalogue);
   ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_EQ(view_.shown[0].text, "Unable to find LIST.TXT");
-  EXPECT_EQ(view_.shown[0].title, "Error");
+  EXPECT_EQ(view_.shown[0].text, kNoCatalogueText);
+  EXPECT_EQ(view_.shown[0].title, kErrorTitle);
   EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
   EXPECT_TRUE(view_.items.empty());
   EXPECT_TRUE(view_.text.empty());
@@ -136,7 +140,7 @@ TEST_F(Commands, WithoutACatalogueTheLoadTellsWhereItLookedBeforeItsMessage) {
     }
     Clear();
     EXPECT_EQ(editor.Load(), Editor::LoadResult::NoCatalogue);
-    const std::string message = "message Unable to find LIST.TXT";
+    const std::string message = Said(kNoCatalogueText);
     if (with_report) {
       EXPECT_EQ(places,
                 (std::vector<std::string>{CataloguePath(program), CataloguePath(UserConfigFolder()),
@@ -242,9 +246,9 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
     std::string description;
   } cases[] = {
       {3, "", "", false, "Bad record number"},  // position below 1
-      {1, "", "", true, "Device I/O error"},
+      {1, "", "", true, kDeviceIoText},
       {1, "Video,101\r\nSound,x\r\n", "", false, "Type mismatch"},  // catalogue error
-      {1, "", "   ", false, "Unable to locate fenwold_pc.gob File"},
+      {1, "", "   ", false, kGobNotFoundText},
   };
   for (const auto& c : cases) {
     if (!c.catalogue.empty()) WriteCatalogue(c.catalogue);
@@ -267,9 +271,8 @@ TEST_F(Commands, SelectionFailuresKeepTheOpenEntryAndItsPosition) {
       EXPECT_NE(view_.shown.at(0).text.find(gob_), std::string::npos) << view_.shown[0].text;
     }
     ASSERT_EQ(view_.shown.size(), 1u) << c.description;
-    EXPECT_EQ(view_.shown[0].text.rfind(kViewFailure + c.description, 0), 0u)
-        << view_.shown[0].text;
-    EXPECT_EQ(view_.shown[0].title, "Error");
+    EXPECT_EQ(view_.shown[0].text.rfind(kViewHead + c.description, 0), 0u) << view_.shown[0].text;
+    EXPECT_EQ(view_.shown[0].title, kErrorTitle);
     EXPECT_FALSE(view_.shown[0].wait_cursor);  // the cursor is restored before the message
     EXPECT_EQ(view_.shown[0].open_files, 0);
     EXPECT_EQ(editor_.entry_pos(), 101);  // still the position of the text in the box
@@ -283,7 +286,7 @@ TEST_F(Commands, UnknownNameRereadsTheOpenEntryAndFirstSelectionFailsWithoutOne)
   Select(2);
   EXPECT_TRUE(view_.save_enabled);  // enabled once the archive check passed
   ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_EQ(view_.shown[0].text.rfind(std::string(kViewFailure) + "Bad record number", 0), 0u);
+  EXPECT_EQ(view_.shown[0].text.rfind(kViewHead + "Bad record number", 0), 0u);
   EXPECT_FALSE(editor_.entry_pos());
   Select(0);
   Select(2);
@@ -294,9 +297,8 @@ TEST_F(Commands, UnknownNameRereadsTheOpenEntryAndFirstSelectionFailsWithoutOne)
   view_.answers = {MsgAnswer::No};
   Clear();
   Select(1);
-  EXPECT_EQ(view_.log, (Log{"message The changes to \"Video\" are not saved.\r\n"
-                            "Discard them and open \"Sound\"?",
-                            "list 0"}));
+  EXPECT_EQ(view_.log,
+            (Log{Said(DropEntryEditsQuestion("Video", OpenEntryAction("Sound"))), "list 0"}));
 }
 
 TEST_F(Commands, SaveUnchangedAsksNothingAndLeavesTheArchiveIdentical) {
@@ -305,9 +307,9 @@ TEST_F(Commands, SaveUnchangedAsksNothingAndLeavesTheArchiveIdentical) {
   const std::string digest = test::Digest(gob_);
   Clear();
   editor_.OnSaveClick();
-  EXPECT_EQ(view_.log, (Log{"wait", "status 18 / 18", "default cursor", "message Sucessfully saved",
-                            "focus"}));
-  EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+  EXPECT_EQ(view_.log,
+            (Log{"wait", "status 18 / 18", "default cursor", Said(kSavedText), "focus"}));
+  EXPECT_EQ(view_.shown[0].title, kAppTitle);
   EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
   EXPECT_EQ(view_.shown[0].open_files, 0);
   EXPECT_EQ(test::Digest(gob_), digest);
@@ -317,7 +319,7 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
   Start();
   Select(0);
   const std::string before = test::GetBytes(gob_, 100, 32);
-  const std::string question = "message Are you sure to save changes Inequal File Size";
+  const std::string question = Said(kInequalSizeQuestion);
 
   view_.Type(u"[V]");
   view_.answers = {MsgAnswer::No};
@@ -331,7 +333,7 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
 
   Clear();
   editor_.OnSaveClick();  // Yes
-  const Log saved{"wait", "status 3 / 3", "default cursor", "message Sucessfully saved", "focus"};
+  const Log saved{"wait", "status 3 / 3", "default cursor", Said(kSavedText), "focus"};
   Log asked_and_saved{question};
   asked_and_saved.insert(asked_and_saved.end(), saved.begin(), saved.end());
   EXPECT_EQ(view_.log, asked_and_saved);
@@ -353,9 +355,7 @@ TEST_F(Commands, SaveWithAnotherLengthAsksFirst) {
 }
 
 TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) {
-  const std::string question =
-      "message The entry 'Video' has been changed in the archive by another program since it "
-      "was opened.\r\n\r\nOverwrite it with the text in the box?";
+  const std::string question = Said(ChangedOnDiskQuestion("Video"));
   const struct {
     const char* what;
     std::string other;  // written at the entry's position by "another program"
@@ -381,8 +381,8 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
     editor_.OnSaveClick();
     Log expected{"wait", "default cursor", question};
     if (c.answer == MsgAnswer::Yes) {
-      for (const char* step :
-           {"wait", "status 18 / 18", "default cursor", "message Sucessfully saved", "focus"}) {
+      for (const std::string& step :
+           Log{"wait", "status 18 / 18", "default cursor", Said(kSavedText), "focus"}) {
         expected.push_back(step);
       }
     }
@@ -394,8 +394,8 @@ TEST_F(Commands, SaveAsksBeforeOverwritingAnEntryChangedOnDiskSinceItWasOpened) 
   }
   Clear();
   editor_.OnSaveClick();  // what was saved is the new baseline: no question
-  EXPECT_EQ(view_.log, (Log{"wait", "status 18 / 18", "default cursor", "message Sucessfully saved",
-                            "focus"}));
+  EXPECT_EQ(view_.log,
+            (Log{"wait", "status 18 / 18", "default cursor", Said(kSavedText), "focus"}));
 }
 
 TEST_F(Commands, StartUpRollsBackOrKeepsASaveThatWasKilledAndSaysSo) {
@@ -441,8 +441,8 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
     std::u16string text;
     const char* description;
   } cases[] = {
-      {FileOp::Write, u"[Video]\r\nWidth=999", "Device I/O error"},
-      {FileOp::Flush, u"[Video]\r\nWidth=999", "Device I/O error"},
+      {FileOp::Write, u"[Video]\r\nWidth=999", kDeviceIoText},
+      {FileOp::Flush, u"[Video]\r\nWidth=999", kDeviceIoText},
       {FileOp::Read, u"[Video]\r\nWidth=\u20AD99",
        "Overflow: the character U+20AD at line 2, column 7"},
       // A zero character typed or pasted would end the entry there when read again.
@@ -461,10 +461,9 @@ TEST_F(Commands, SaveFailureShowsTheMessageBeforeTheCursorAndTheArchiveAreReleas
     editor_.OnSaveClick();
     SetFaultHook(nullptr);
     ASSERT_EQ(view_.shown.size(), 1u);
-    EXPECT_EQ(view_.shown[0].text.rfind(std::string(kSaveFailure) + c.description, 0), 0u)
-        << view_.shown[0].text;
-    EXPECT_TRUE(view_.shown[0].text.ends_with(kSaveAdvice));
-    EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+    EXPECT_EQ(view_.shown[0].text.rfind(kSaveHead + c.description, 0), 0u) << view_.shown[0].text;
+    EXPECT_TRUE(view_.shown[0].text.ends_with(kSaveTail));
+    EXPECT_EQ(view_.shown[0].title, kAppTitle);
     EXPECT_TRUE(view_.shown[0].wait_cursor);
     EXPECT_EQ(view_.shown[0].open_files, 2);        // the archive and its undo journal
     EXPECT_EQ(view_.log.back(), "default cursor");  // after the message, and no focus move
@@ -480,9 +479,7 @@ TEST_F(Commands, SaveWithoutArchiveFailsBeforeTheLengthQuestion) {
   ASSERT_EQ(editor_.Load(), Editor::LoadResult::Ok);
   Clear();
   editor_.OnSaveClick();
-  EXPECT_EQ(view_.log, (Log{std::string("message ") + kSaveFailure +
-                                "Unable to locate fenwold_pc.gob File" + kSaveAdvice,
-                            "default cursor"}));
+  EXPECT_EQ(view_.log, (Log{Said(kSaveHead + kGobNotFoundText + kSaveTail), "default cursor"}));
   EXPECT_FALSE(view_.shown[0].wait_cursor);
 }
 
@@ -496,7 +493,7 @@ TEST_F(Commands, ChoosingTheArchive) {
   EXPECT_TRUE(view_.shown.empty());
   ASSERT_EQ(dialogs_.file_requests.size(), 1u);
   const FileDialogRequest& r = dialogs_.file_requests[0];
-  EXPECT_EQ(r.title, "Select the file to Import");
+  EXPECT_EQ(r.title, kDialogTitle);
   EXPECT_EQ(r.filter_description, "Fenwold GOB File");
   EXPECT_EQ(r.filter_pattern, "*.gob");
   EXPECT_TRUE(r.must_exist);
@@ -525,7 +522,7 @@ TEST_F(Commands, ExportCopiesTheRegionsAndRereadsOnlyALaterEntry) {
     dialogs_.files = {target};
     Clear();
     editor_.OnExportClick();
-    Log expected{"focus", "message Exported to \r\n" + target};
+    Log expected{"focus", Said(kExportedText + std::string(kCrLf) + target)};
     if (index == 1) {
       for (const char* step : {"wait", "save enabled", "text [Sound]\r\nVolume=7", "status 17 / 17",
                                "status 17 / 17", "focus", "default cursor"})
@@ -550,7 +547,7 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
     std::string message;
     bool dialog_shown;
   } cases[] = {
-      {true, std::nullopt, "Cancel was selected.", true},
+      {true, std::nullopt, kCancelErrorText, true},
       {true, gob_, "is the archive itself", true},
       {false, dir_.File("x.cfg"), "too short for the patch regions", true},
   };
@@ -565,7 +562,7 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
     editor_.OnExportClick();
     ASSERT_EQ(view_.shown.size(), 1u);
     EXPECT_NE(view_.shown[0].text.find(c.message), std::string::npos) << view_.shown[0].text;
-    EXPECT_EQ(view_.shown[0].title, "Error");
+    EXPECT_EQ(view_.shown[0].title, kErrorTitle);
     EXPECT_EQ(view_.shown[0].icon, MsgIcon::Critical);
     EXPECT_FALSE(test::Exists(dir_.File("x.cfg")));
   }
@@ -574,7 +571,7 @@ TEST_F(Commands, ExportFailuresAreReportedByDescriptionAlone) {
   dialogs_.file_requests.clear();
   Clear();
   editor_.OnExportClick();
-  EXPECT_EQ(view_.log, (Log{"message Unable to locate fenwold_pc.gob File"}));
+  EXPECT_EQ(view_.log, (Log{Said(kGobNotFoundText)}));
   EXPECT_TRUE(dialogs_.file_requests.empty());  // no dialog when the check fails
 }
 
@@ -588,10 +585,10 @@ TEST_F(Commands, ImportAsksChecksAndRereadsAnySelectedEntry) {
   dialogs_.files = {patch};
   Clear();
   editor_.OnImportClick();
-  EXPECT_EQ(view_.shown[0].text, "Are you sure you want to import\rin.cfg");
-  EXPECT_EQ(view_.shown[0].title, "Confirm");
+  EXPECT_EQ(view_.shown[0].text, kImportQuestion + std::string("\rin.cfg"));
+  EXPECT_EQ(view_.shown[0].title, kConfirmTitle);
   EXPECT_EQ(view_.shown[0].icon, MsgIcon::Question);
-  EXPECT_EQ(view_.shown[1].text, "Imported \r\n" + patch);
+  EXPECT_EQ(view_.shown[1].text, kImportedText + std::string(kCrLf) + patch);
   EXPECT_EQ(view_.shown[1].open_files, 0);
   // Index 0 is read again too.
   EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), "text [Video]\r\nWidth=640"),
@@ -610,12 +607,12 @@ TEST_F(Commands, ImportRefusalsTouchNothing) {
     MsgAnswer answer;
     Log log;
   } cases[] = {
-      {220348, MsgAnswer::Yes, {"message Wrong file size"}},
-      {220350, MsgAnswer::Yes, {"message Wrong file size"}},
-      {220349, MsgAnswer::No, {"message Are you sure you want to import\rp.cfg"}},
+      {220348, MsgAnswer::Yes, {Said(kWrongFileSizeText)}},
+      {220350, MsgAnswer::Yes, {Said(kWrongFileSizeText)}},
+      {220349, MsgAnswer::No, {Said(kImportQuestion + std::string("\rp.cfg"))}},
       {std::nullopt,
        MsgAnswer::Yes,
-       {"message Failed to import because of\r\nCancel was selected."}},
+       {Said(kImportFailure + std::string(kCrLf) + kCancelErrorText)}},
   };
   for (const auto& c : cases) {
     if (c.size) test::WriteAll(dir_.File("p.cfg"), std::string(*c.size, 'p'));
@@ -626,7 +623,7 @@ TEST_F(Commands, ImportRefusalsTouchNothing) {
     EXPECT_EQ(view_.log, c.log);
     EXPECT_EQ(test::Digest(gob_), digest);
   }
-  EXPECT_EQ(view_.shown.back().title, "Error");
+  EXPECT_EQ(view_.shown.back().title, kErrorTitle);
   EXPECT_TRUE(dialogs_.file_requests.back().must_exist);
 }
 
@@ -643,7 +640,7 @@ TEST_F(Commands, FailedImportClosesFilesBeforeItsMessageAndRestoresTheArchive) {
   editor_.OnImportClick();
   SetFaultHook(nullptr);
   ASSERT_EQ(view_.shown.size(), 2u);
-  EXPECT_EQ(view_.shown[1].text.rfind("Failed to import because of\r\nDevice I/O error", 0), 0u);
+  EXPECT_EQ(view_.shown[1].text.rfind(kImportFailure + std::string(kCrLf) + kDeviceIoText, 0), 0u);
   EXPECT_EQ(view_.shown[1].open_files, 0);
   EXPECT_EQ(test::Digest(gob_), digest);
 }
@@ -669,7 +666,7 @@ TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
       editor_.OnImportClick();
     }
     ASSERT_FALSE(view_.shown.empty());
-    EXPECT_NE(view_.shown.back().title, "Error") << view_.shown.back().text;
+    EXPECT_NE(view_.shown.back().title, kErrorTitle) << view_.shown.back().text;
     const std::vector<SystemCall> calls = seam.CallsOn(gob_);
     const int last_write = LastOf(calls, SystemCall::Kind::Write);
     ASSERT_GE(last_write, 0);
@@ -683,7 +680,7 @@ TEST_F(Commands, SaveImportAndExportFlushWhatTheyWrote) {
   Clear();
   editor_.OnExportClick();
   ASSERT_EQ(view_.shown.size(), 1u);
-  ASSERT_EQ(view_.shown[0].text, "Exported to \r\n" + target);
+  ASSERT_EQ(view_.shown[0].text, kExportedText + std::string(kCrLf) + target);
   // The new file, written under another name and renamed onto the target.
   const std::vector<SystemCall> file = seam.CallsOn(target);
   const int last_write = LastOf(file, SystemCall::Kind::Write);
@@ -707,9 +704,9 @@ TEST_F(Commands, ChoosingAnEntryWithUnsavedEditsAsksWithNoAsTheDefault) {
     std::string question;
     std::u16string text_after;
   } cases[] = {
-      {1, MsgAnswer::No, "open \"Sound\"", u"[Video]\r\nWidth=800"},
-      {0, MsgAnswer::No, "read \"Video\" again", u"[Video]\r\nWidth=800"},
-      {0, MsgAnswer::Yes, "read \"Video\" again", u"[Video]\r\nWidth=640"},
+      {1, MsgAnswer::No, OpenEntryAction("Sound"), u"[Video]\r\nWidth=800"},
+      {0, MsgAnswer::No, ReadEntryAgainAction("Video"), u"[Video]\r\nWidth=800"},
+      {0, MsgAnswer::Yes, ReadEntryAgainAction("Video"), u"[Video]\r\nWidth=640"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.question);
@@ -717,11 +714,10 @@ TEST_F(Commands, ChoosingAnEntryWithUnsavedEditsAsksWithNoAsTheDefault) {
     Clear();
     Select(c.index);
     ASSERT_FALSE(view_.shown.empty());
-    EXPECT_EQ(view_.shown[0].text,
-              "The changes to \"Video\" are not saved.\r\nDiscard them and " + c.question + "?");
+    EXPECT_EQ(view_.shown[0].text, DropEntryEditsQuestion("Video", c.question));
     EXPECT_EQ(view_.shown[0].icon, MsgIcon::Question);
     EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
-    EXPECT_EQ(view_.shown[0].title, "Fenwold Config File Editor");
+    EXPECT_EQ(view_.shown[0].title, kAppTitle);
     EXPECT_EQ(view_.text, c.text_after);
     EXPECT_EQ(view_.index, 0);  // No puts the list back on the open entry
     EXPECT_EQ(editor_.entry_pos(), 101);
@@ -737,8 +733,7 @@ TEST_F(Commands, OnlyATextThatDiffersFromTheEntryIsAnUnsavedEdit) {
   view_.answers = {MsgAnswer::No, MsgAnswer::Yes};
   Select(0);
   ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_EQ(view_.shown[0].text,
-            "The text in the box is not saved.\r\nDiscard it and open \"Video\"?");
+  EXPECT_EQ(view_.shown[0].text, DropBoxTextQuestion(OpenEntryAction("Video")));
   EXPECT_EQ(view_.index, -1);
   EXPECT_FALSE(editor_.entry_pos());
   Select(0);  // Yes
@@ -796,14 +791,13 @@ TEST_F(Commands, ALongEntryIsComparedWholeWithoutKeepingItsBytes) {
   Clear();
   editor_.OnSaveClick();
   ASSERT_EQ(view_.shown.size(), 1u);
-  EXPECT_NE(view_.shown[0].text.find("has been changed in the archive by another program"),
-            std::string::npos);
+  EXPECT_EQ(view_.shown[0].text, ChangedOnDiskQuestion("Long"));
   EXPECT_EQ(test::GetBytes(gob_, 100 + static_cast<std::int64_t>(middle), 1), "#");
   test::PutBytes(gob_, 100 + static_cast<std::int64_t>(middle), bytes.substr(middle, 1));
   Clear();
   editor_.OnSaveClick();  // the same bytes again: no question
   EXPECT_EQ(view_.shown.size(), 1u);
-  EXPECT_EQ(view_.shown[0].text, "Sucessfully saved");
+  EXPECT_EQ(view_.shown[0].text, kSavedText);
   EXPECT_EQ(test::GetBytes(gob_, 100, static_cast<std::int64_t>(bytes.size()) + 1), bytes + '\0');
 }
 
@@ -818,9 +812,10 @@ TEST_F(Commands, ExportAndImportKeepUnsavedEdits) {
   editor_.OnExportClick();
   editor_.OnImportClick();
   ASSERT_EQ(view_.shown.size(), 3u);  // exported, the import's confirmation, imported
-  EXPECT_EQ(view_.log, (Log{"focus", "message Exported to \r\n" + dir_.File("out.cfg"),
-                            "message Are you sure you want to import\rp.cfg",
-                            "message Imported \r\n" + dir_.File("p.cfg"), "focus"}));
+  EXPECT_EQ(view_.log,
+            (Log{"focus", Said(kExportedText + std::string(kCrLf) + dir_.File("out.cfg")),
+                 Said(kImportQuestion + std::string("\rp.cfg")),
+                 Said(kImportedText + std::string(kCrLf) + dir_.File("p.cfg")), "focus"}));
   EXPECT_EQ(view_.text, u"[Sound]\r\nVolume=9");
   EXPECT_TRUE(editor_.HasUnsavedEdits());
 }
@@ -835,8 +830,7 @@ TEST_F(Commands, ClosingAsksOnlyWithUnsavedEdits) {
   EXPECT_FALSE(editor_.OnCloseRequest());
   EXPECT_TRUE(editor_.OnCloseRequest());
   ASSERT_EQ(view_.shown.size(), 2u);
-  EXPECT_EQ(view_.shown[0].text,
-            "The changes to \"Sound\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(view_.shown[0].text, DropEntryEditsQuestion("Sound", kCloseEditorAction));
   EXPECT_EQ(view_.shown[0].buttons, MsgButtons::YesNoDefaultNo);
   EXPECT_EQ(view_.text, u"changed");
 }

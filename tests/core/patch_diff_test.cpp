@@ -10,6 +10,7 @@
 #include "patch/transfer.h"
 #include "platform/error.h"
 #include "support/fixtures.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(DiffImagesTest, SameImagesReadNothingFromTheArchive) {
   const PatchDiff diff = DiffImages(before_, after_, entries_, &archive_);
   EXPECT_TRUE(diff.empty());
   EXPECT_EQ(archive_.reads, 0);
-  EXPECT_EQ(DiffSummary(diff), "Nothing would change");
+  EXPECT_EQ(DiffSummary(diff), kNothingWouldChange);
 }
 
 TEST(DiffSummary, CountsEntriesAndStrayBytes) {

@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 
-#include "commands/messages.h"
 #include "dialog_catcher.h"
 #include "platform/file.h"
 #include "platform/settings_store.h"
@@ -32,6 +31,7 @@
 #include "support/fakes.h"
 #include "support/fixtures.h"
 #include "text/codepage.h"
+#include "wording/texts.h"
 
 namespace fenwold::test {
 namespace {
@@ -59,8 +59,7 @@ const Entry kEntries[] = {
 };
 const Entry& kBeta = kEntries[1];
 
-const ShownMessage kSaved{"Sucessfully saved", QMessageBox::Information, QMessageBox::Ok,
-                          kAppTitle};
+const ShownMessage kSaved{kSavedText, QMessageBox::Information, QMessageBox::Ok, kAppTitle};
 
 std::u16string Text(std::string_view bytes) { return DecodeCp1252(bytes); }
 
@@ -161,7 +160,7 @@ TEST_F(Form1Test, StartsWithTheWarningSelectedAndNoEntryChosen) {
 
   EXPECT_FALSE(Control<QPushButton>("cmdSave")->isEnabled());
   EXPECT_EQ(Control<QLineEdit>("txtGOBFile")->text().toStdString(), archive_);
-  EXPECT_EQ(form.windowTitle(), "Fenwold Config Editor");
+  EXPECT_EQ(form.windowTitle(), kWindowCaption);
   EXPECT_EQ(form.size(), QSize(532, 422));
   EXPECT_TRUE(catcher_.messages().empty());
 }
@@ -193,7 +192,7 @@ TEST_F(Form1Test, WithoutACatalogueTheProgramEnds) {
     EXPECT_EQ(form.Load(), Editor::LoadResult::NoCatalogue);
     EXPECT_EQ(catcher_.messages(),
               std::vector<ShownMessage>(
-                  {{"Unable to find LIST.TXT", QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
+                  {{kNoCatalogueText, QMessageBox::Critical, QMessageBox::Ok, kErrorTitle}}));
     EXPECT_FALSE(form.isVisible());
   }
 }
@@ -204,12 +203,12 @@ TEST_F(Form1Test, AMalformedCatalogueIsReportedWithItsFileAndLine) {
   EXPECT_EQ(form.Load(), Editor::LoadResult::BadCatalogue);
   ASSERT_EQ(catcher_.messages().size(), 1u);
   const ShownMessage& shown = catcher_.messages()[0];
-  EXPECT_EQ(shown.text.rfind("Unable to read LIST.TXT because of\r\n", 0), 0u) << shown.text;
+  EXPECT_EQ(shown.text.rfind(kCatalogueReadFailure + std::string(kCrLf), 0), 0u) << shown.text;
   EXPECT_NE(shown.text.find(dir_.File("List.txt")), std::string::npos) << shown.text;
   EXPECT_NE(shown.text.find("line 2"), std::string::npos) << shown.text;
   EXPECT_EQ(shown.icon, QMessageBox::Critical);
   EXPECT_EQ(shown.buttons, Buttons(QMessageBox::Ok));
-  EXPECT_EQ(shown.title, "Error");
+  EXPECT_EQ(shown.title, kErrorTitle);
 }
 
 // --- Viewing ---
@@ -271,9 +270,8 @@ TEST_F(Form1Test, SelectingWithoutAnArchiveReportsAndChangesNothing) {
   List()->setFocus();
   Select(2);
   EXPECT_EQ(catcher_.messages(),
-            std::vector<ShownMessage>(
-                {{"Unable to view because of\r\nUnable to locate fenwold_pc.gob File",
-                  QMessageBox::Critical, QMessageBox::Ok, "Error"}}));
+            std::vector<ShownMessage>({{kViewFailure + std::string(kCrLf) + kGobNotFoundText,
+                                        QMessageBox::Critical, QMessageBox::Ok, kErrorTitle}}));
   ASSERT_EQ(catcher_.moments().size(), 1u);
   EXPECT_FALSE(catcher_.moments()[0].wait_cursor);
   EXPECT_EQ(catcher_.moments()[0].open_files, 0);
@@ -311,8 +309,8 @@ TEST_F(Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
 }
 
 TEST_F(Form1Test, AChangedLengthIsConfirmedBeforeSaving) {
-  const ShownMessage question{"Are you sure to save changes Inequal File Size",
-                              QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, kAppTitle};
+  const ShownMessage question{kInequalSizeQuestion, QMessageBox::Critical,
+                              QMessageBox::Yes | QMessageBox::No, kAppTitle};
   struct Case {
     const char* what;
     void (*edit)(QWidget* box);
@@ -392,8 +390,8 @@ TEST_F(Form1Test, AZeroCharacterIsRefusedAtSaveBeforeAnythingIsWritten) {
   Click("cmdSave");
   ASSERT_EQ(catcher_.messages().size(), 1u);
   const std::string& shown = catcher_.messages()[0].text;
-  EXPECT_EQ(shown.rfind("Unable to save because of the following error\r\n"
-                        "The character U+0000 at line 2, column 4 would end the entry there",
+  EXPECT_EQ(shown.rfind(kSaveFailure + std::string(kCrLf) +
+                            "The character U+0000 at line 2, column 4 would end the entry there",
                         0),
             0u)
       << shown;
@@ -418,8 +416,8 @@ TEST_F(Form1Test, AFailedWriteIsReportedWhileTheWaitCursorShowsAndTheArchiveIsOp
 
   ASSERT_EQ(catcher_.messages().size(), 1u);
   const ShownMessage& shown = catcher_.messages()[0];
-  const std::string head = "Unable to save because of the following error\r\n";
-  const std::string tail = "\r\n\r\nMake sure that the gob file is not opened by other programs";
+  const std::string head = kSaveFailure + std::string(kCrLf);
+  const std::string tail = std::string(kCrLf) + kCrLf + kSaveAdvice;
   EXPECT_EQ(shown.text.rfind(head, 0), 0u) << shown.text;
   ASSERT_GT(shown.text.size(), head.size() + tail.size());
   EXPECT_EQ(shown.text.substr(shown.text.size() - tail.size()), tail);
@@ -489,7 +487,7 @@ TEST_F(Form1Test, ChoosingTheArchiveShowsItAndStoresItTrimmed) {
   ASSERT_EQ(dialogs_.file_requests.size(), 1u);
   const FileDialogRequest& asked = dialogs_.file_requests[0];
   EXPECT_EQ(asked.kind, FileDialogRequest::Kind::Open);
-  EXPECT_EQ(asked.title, "Select the file to Import");
+  EXPECT_EQ(asked.title, kDialogTitle);
   EXPECT_EQ(asked.filter_description, "Fenwold GOB File");
   EXPECT_EQ(asked.filter_pattern, "*.gob");
   EXPECT_TRUE(asked.must_exist);
@@ -512,14 +510,14 @@ TEST_F(Form1Test, ExportWritesThePatchAndReportsItsPath) {
   Click("cmdExport");
 
   EXPECT_EQ(catcher_.messages(),
-            std::vector<ShownMessage>({{"Exported to \r\n" + patch, QMessageBox::Information,
-                                        QMessageBox::Ok, kAppTitle}}));
+            std::vector<ShownMessage>({{kExportedText + std::string(kCrLf) + patch,
+                                        QMessageBox::Information, QMessageBox::Ok, kAppTitle}}));
   EXPECT_EQ(SizeOf(patch), kPatchSize);
   EXPECT_EQ(GetBytes(patch, 0, 1), "X");
   ASSERT_EQ(dialogs_.file_requests.size(), 1u);
   const FileDialogRequest& asked = dialogs_.file_requests[0];
   EXPECT_EQ(asked.kind, FileDialogRequest::Kind::Save);
-  EXPECT_EQ(asked.title, "Select the file to Import");
+  EXPECT_EQ(asked.title, kDialogTitle);
   EXPECT_EQ(asked.init_dir, dir_.path());
   EXPECT_TRUE(asked.overwrite_prompt);
   EXPECT_EQ(asked.filter_description, "Fenwold Config file");
@@ -536,9 +534,10 @@ TEST_F(Form1Test, ImportAsksAndWritesThePatchIntoTheArchive) {
   // The lone carriage return of the question shows as a line break.
   EXPECT_EQ(catcher_.messages(),
             std::vector<ShownMessage>(
-                {{"Are you sure you want to import\r\nin.cfg", QMessageBox::Question,
-                  QMessageBox::Yes | QMessageBox::No, "Confirm"},
-                 {"Imported \r\n" + patch, QMessageBox::Information, QMessageBox::Ok, kAppTitle}}));
+                {{kImportQuestion + std::string("\r\nin.cfg"), QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No, kConfirmTitle},
+                 {kImportedText + std::string(kCrLf) + patch, QMessageBox::Information,
+                  QMessageBox::Ok, kAppTitle}}));
   EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::Yes);
   EXPECT_EQ(GetBytes(archive_, kRegionAOffset, 1), "P");
   EXPECT_EQ(dialogs_.file_requests[0].kind, FileDialogRequest::Kind::Open);
@@ -603,9 +602,8 @@ TEST_F(Form1Test, ChoosingAnEntryWithUnsavedEditsAsksFirstWithNoAsTheDefault) {
   Select(1);
   QTest::keyClicks(Box(), "#");
   const std::u16string edited = Text("#" + kBeta.text);
-  const ShownMessage question{
-      "The changes to \"beta\" are not saved.\r\nDiscard them and open \"gamma\"?",
-      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, kAppTitle};
+  const ShownMessage question{DropEntryEditsQuestion("beta", OpenEntryAction("gamma")),
+                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, kAppTitle};
 
   catcher_.Answer({QMessageBox::No});
   List()->setFocus();
@@ -638,8 +636,7 @@ TEST_F(Form1Test, ClosingWithUnsavedEditsAsksFirst) {
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
   ASSERT_EQ(catcher_.messages().size(), 1u);
-  EXPECT_EQ(catcher_.messages()[0].text,
-            "The changes to \"beta\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(catcher_.messages()[0].text, DropEntryEditsQuestion("beta", kCloseEditorAction));
   EXPECT_EQ(catcher_.moments()[0].default_button, QMessageBox::No);
   catcher_.Answer({QMessageBox::Yes});
   EXPECT_TRUE(form.close());
@@ -867,9 +864,9 @@ TEST_F(Form1Test, ControlsLookAsDesigned) {
       EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
     }
   }
-  EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), "Copies the current selected text");
-  EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), "Pastes the text");
-  EXPECT_EQ(Control<QWidget>("cmdGOBFile")->toolTip(), "Select GOB file");
+  EXPECT_EQ(Control<QWidget>("cmdCopy")->toolTip(), kCopyTooltip);
+  EXPECT_EQ(Control<QWidget>("cmdPaste")->toolTip(), kPasteTooltip);
+  EXPECT_EQ(Control<QWidget>("cmdGOBFile")->toolTip(), kGobButtonTooltip);
   const QFont dots = Control<QWidget>("cmdGOBFile")->font();
   EXPECT_EQ(dots.family(), "Arial Black");
   EXPECT_EQ(dots.pointSizeF(), 11.25);

@@ -17,6 +17,7 @@
 #include "dialog_catcher.h"
 #include "qt_window/font_color_dialog.h"
 #include "support/fixtures.h"
+#include "wording/texts.h"
 
 namespace fenwold::test {
 namespace {
@@ -32,7 +33,7 @@ class QtCommonDialogTest : public ::testing::Test {
   FileDialogRequest Request(FileDialogRequest::Kind kind) const {
     FileDialogRequest request;
     request.kind = kind;
-    request.title = "Select the file to Import";
+    request.title = kDialogTitle;
     request.filter_description = "Fenwold Config file";
     request.filter_pattern = "*.cfg";
     return request;
@@ -51,7 +52,7 @@ TEST_F(QtCommonDialogTest, OpenDialogShowsTheRequestAndReturnsTheFullPath) {
   request.file_name = dir_.File("fenwold_pc.gob");  // a full path: its folder is the start
 
   catcher_.OnNext<QFileDialog>([&](QFileDialog* dialog) {
-    EXPECT_EQ(dialog->windowTitle(), "Select the file to Import");
+    EXPECT_EQ(dialog->windowTitle(), kDialogTitle);
     EXPECT_EQ(dialog->nameFilters(), QStringList({"Fenwold GOB File (*.gob)"}));
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir_.path());
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);

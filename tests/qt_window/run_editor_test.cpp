@@ -17,6 +17,7 @@
 #include "qt_window/form1.h"
 #include "qt_window/qt_common_dialog.h"
 #include "support/fixtures.h"
+#include "wording/texts.h"
 
 namespace fenwold::test {
 namespace {
@@ -48,8 +49,8 @@ TEST_F(RunEditorTest, ARefusedStartEndsWithStatusOne) {
     const char* message_start;
   };
   const Case cases[] = {
-      {"no catalogue", std::nullopt, "Unable to find LIST.TXT"},
-      {"a record cut short", "alpha,1\r\n\"beta\r\n", "Unable to read LIST.TXT because of"},
+      {"no catalogue", std::nullopt, kNoCatalogueText},
+      {"a record cut short", "alpha,1\r\n\"beta\r\n", kCatalogueReadFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,9 +90,9 @@ TEST_F(RunEditorTest, WithoutACatalogueTheConsoleGetsThePlacesLookedIn) {
     catcher_.Clear();
     EXPECT_EQ(Run(), 1);
     ASSERT_EQ(catcher_.messages().size(), 1u);
-    EXPECT_EQ(catcher_.messages()[0].text, "Unable to find LIST.TXT");
-    const std::string head =
-        "fenwold-config-editor: Unable to find LIST.TXT; looked for it here, in this order:\n";
+    EXPECT_EQ(catcher_.messages()[0].text, kNoCatalogueText);
+    const std::string head = std::string(kEditorName) + ": " + kNoCatalogueText +
+                             "; looked for it here, in this order:\n";
     EXPECT_EQ(console_.rfind(head + c.places + "Put List.txt in one of these places", 0), 0u)
         << console_;
     EXPECT_EQ(console_.find("No archive is chosen yet") != std::string::npos, c.no_archive_note)

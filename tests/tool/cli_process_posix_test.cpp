@@ -13,6 +13,7 @@
 
 #include "process_fixture.h"
 #include "support/process_posix.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(ProcessTest, InputsThatAreNoRegularFiles) {
        piped("yes", {"--gob", small, "--catalogue", small_list, "write", "--resize", "Tail",
                      "/dev/stdin"}),
        1, "longer than the 97 bytes from the entry's position to the end"},
-      {"a FIFO to import", on({"import", fifo}), 1, fifo_refused + ". Nothing was imported"},
+      {"a FIFO to import", on({"import", fifo}), 1, fifo_refused + kNothingImported},
       {"a FIFO for a dry run", on({"import", "--dry-run", fifo}), 1, fifo_refused + ". Nothing"},
       {"a FIFO to compare", on({"diff", fifo}), 2, fifo_refused + "\n"},
       {"a FIFO to compare with", on({"diff", patch, fifo}), 2, fifo_refused + "\n"},
@@ -112,7 +113,7 @@ TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
   launch.stdout_path = "/dev/full";
   const Outcome r = Run(launch);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "fenwold-cfg: Unable to write to standard output\n");
+  EXPECT_EQ(r.err, std::string("fenwold-cfg: ") + kNoStandardOutput + "\n");
 
   // diff's own exit status for trouble.
   const std::string patch = dir_.File("demo.cfg");
@@ -125,7 +126,7 @@ TEST_F(ProcessTest, FullStandardOutputIsAFailure) {
   diff.stdout_path = "/dev/full";
   const Outcome unwritten = Run(diff);
   EXPECT_EQ(unwritten.status, 2);
-  EXPECT_EQ(unwritten.err, "fenwold-cfg: Unable to write to standard output\n");
+  EXPECT_EQ(unwritten.err, std::string("fenwold-cfg: ") + kNoStandardOutput + "\n");
 }
 
 TEST_F(StoppableProcess, ATerminateSignalInTheMiddleOfAnImportWaitsForItsEnd) {
@@ -160,7 +161,7 @@ TEST_F(StoppableProcess, OutcomesTellTheTruth) {
          l.fault = "write 30 enospc .gob";
          return l;
        }(),
-       1, "Disk full", false},
+       1, kDiskFullText, false},
       {"an export onto a FIFO", On({"export", dir_.File("fifo.cfg")}), 1,
        "is not a regular file but a FIFO", false},
       {"a write with standard output closed",

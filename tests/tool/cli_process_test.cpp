@@ -9,6 +9,7 @@
 
 #include "platform/settings_store.h"
 #include "process_fixture.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(ProcessTest, StoredArchiveIsTheDefaultOfLaterCalls) {
   const Outcome unset = Run({"--catalogue", catalogue_, "show", "Sound"});
   EXPECT_EQ(unset.status, 1);
   EXPECT_EQ(unset.err.rfind(
-                "fenwold-cfg: Unable to locate fenwold_pc.gob File (no archive is chosen;", 0),
+                std::string("fenwold-cfg: ") + kGobNotFoundText + " (no archive is chosen;", 0),
             0u)
       << unset.err;
 
@@ -57,7 +58,7 @@ TEST_F(ProcessTest, DefaultCatalogueIsBesideTheProgram) {
   list.tool = tool;
   const Outcome missing = Run(list);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("Unable to find LIST.TXT"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(kNoCatalogueText), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find(JoinPath(bin, "List.txt")), std::string::npos) << missing.err;
 
   std::filesystem::copy_file(PathFromUtf8(catalogue_), PathFromUtf8(JoinPath(bin, "List.txt")));
@@ -94,8 +95,8 @@ TEST_F(ProcessTest, CatalogueIsSoughtBesideTheProgramThenInTheUserConfigThenBesi
   const Outcome missing = Run(list);
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "fenwold-cfg: Unable to find LIST.TXT (tried '" + beside_program + "', '" + in_config +
-                "', '" + JoinPath(demo_, "List.txt") +
+            std::string("fenwold-cfg: ") + kNoCatalogueText + " (tried '" + beside_program +
+                "', '" + in_config + "', '" + JoinPath(demo_, "List.txt") +
                 "'; put List.txt in one of them, or give its path with --catalogue)\n");
 }
 
@@ -125,7 +126,7 @@ TEST_F(ProcessTest, PatchRoundTripOnTheDemo) {
   const std::string before = Digest(gob_);
   const Outcome exported = Run({"--gob", gob_, "export", patch});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.out, "Exported to " + patch + "\n");
+  EXPECT_EQ(exported.out, kExportedText + patch + "\n");
   EXPECT_EQ(test::SizeOf(patch), 220349);
   // The archive holds what it exported: importing it writes nothing and records nothing.
   const Outcome history = Run({"--gob", gob_, "history", "--tsv"});
@@ -150,7 +151,7 @@ TEST_F(ProcessTest, ExitStatusesAndStreams) {
   const Outcome failed = Run({"--gob", dir_.File("none.gob"), "export", dir_.File("p.cfg")});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err.rfind("fenwold-cfg: Unable to locate fenwold_pc.gob File (tried '" +
+  EXPECT_EQ(failed.err.rfind(std::string("fenwold-cfg: ") + kGobNotFoundText + " (tried '" +
                                  dir_.File("none.gob") + "'",
                              0),
             0u)
@@ -182,7 +183,8 @@ TEST_F(ProcessTest, DiffExitsAsDiffDoes) {
   WriteAll(patch, "short");
   const Outcome trouble = Run(with({"diff", patch}));
   EXPECT_EQ(trouble.status, 2);
-  EXPECT_EQ(trouble.err.rfind("fenwold-cfg: Wrong file size", 0), 0u) << trouble.err;
+  EXPECT_EQ(trouble.err.rfind(std::string("fenwold-cfg: ") + kWrongFileSizeText, 0), 0u)
+      << trouble.err;
 }
 
 TEST_F(ProcessFaults, HistoryAndUndoOnTheDemo) {
@@ -208,7 +210,7 @@ TEST_F(ProcessFaults, HistoryAndUndoOnTheDemo) {
   EXPECT_NE(tsv.out.find("\twrite\tAbout\t1\t"), std::string::npos) << tsv.out;
   const Outcome undo = Run(On({"undo"}));
   EXPECT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(undo.out, "Undid write 2\n");
+  EXPECT_EQ(undo.out, kUndidText + std::string("2\n"));
   EXPECT_EQ(Digest(gob_), imported);
   EXPECT_EQ(Run(On({"undo", "1"})).status, 0);
   EXPECT_EQ(Digest(gob_), before_);
@@ -248,7 +250,7 @@ TEST_F(ProcessFaults, TheInstalledProgramIgnoresTheTestVariables) {
   product.tool = FENWOLD_CFG_PATH;
   const Outcome imported = Run(product);
   EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_EQ(imported.out, "Imported " + patch_ + "\n");
+  EXPECT_EQ(imported.out, kImportedText + patch_ + "\n");
   EXPECT_NE(Digest(gob_), before_);
 
   // The same call on the test build fails as the fault says, so the variable did reach the child.

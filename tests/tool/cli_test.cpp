@@ -22,6 +22,7 @@
 #include "support/system_calls.h"
 #include "tool/demo.h"
 #include "tool/help.h"
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -38,7 +39,15 @@ using test::SizeOf;
 using test::TempDir;
 using test::WriteAll;
 
-constexpr const char* kGobMissing = "fenwold-cfg: Unable to locate fenwold_pc.gob File (";
+const std::string kGobMissing = std::string("fenwold-cfg: ") + kGobNotFoundText + " (";
+
+// A text in double quotes, as the help quotes the program's messages.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 struct Outcome {
   int status;
@@ -232,7 +241,7 @@ TEST_F(EntryTest, WriteStoresWindows1252BytesInPlace) {
   const std::string text = "Name=Ren\xC3\xA9\r\nCity=K\xC3\xB6ln\r\nCoin=\xE2\x82\xAC\r\n";
   const Outcome r = RunOn({"write", "Player"}, text);
   EXPECT_EQ(r.status, kExitSuccess) << r.err;
-  EXPECT_EQ(r.out, "Sucessfully saved\n");
+  EXPECT_EQ(r.out, kSavedText + std::string("\n"));
   EXPECT_EQ(GetBytes(gob_, 98, 33),
             std::string("<Name=Ren\xE9\r\nCity=K\xF6ln\r\nCoin=\x80\r\n") + '\0' + ">");
   EXPECT_EQ(RunOn({"show", "Player"}).out, text);
@@ -306,7 +315,7 @@ TEST_F(EntryTest, RefusedWritesLeaveTheArchiveAsItWas) {
        "abcde",
        "longer than the 4 bytes from the entry's position to the end"},
       {"no record", {"write", "Missing"}, "x", "has no record named 'Missing'"},
-      {"no input file", {"write", "Sound", missing_file}, "", "File not found"},
+      {"no input file", {"write", "Sound", missing_file}, "", kFileNotFoundText},
   };
   const std::string before = Digest(gob_);
   for (const auto& c : cases) {
@@ -460,7 +469,7 @@ TEST_F(EntryTest, CatalogueMustExist) {
     SCOPED_TRACE(args[0]);
     const Outcome r = RunOn(args, "Volume=99\r\n");
     EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_EQ(r.err.rfind("fenwold-cfg: Unable to find LIST.TXT", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("fenwold-cfg: ") + kNoCatalogueText, 0), 0u) << r.err;
   }
   EXPECT_EQ(RunOn({"--catalogue", moved, "show", "Sound"}).out, "Volume=80\r\n");
   EXPECT_EQ(RunOn({"show", "--catalogue=" + moved, "Sound"}).out, "Volume=80\r\n");
@@ -477,7 +486,7 @@ TEST_F(EntryTest, UnwritableOutputFails) {
   std::ostringstream err;
   const CliEnvironment env{settings_, dir_.path()};
   EXPECT_EQ(RunCli({"--gob", gob_, "show", "Sound"}, in, out, err, env), kExitFailure);
-  EXPECT_EQ(err.str(), "fenwold-cfg: Unable to write to standard output\n");
+  EXPECT_EQ(err.str(), std::string("fenwold-cfg: ") + kNoStandardOutput + "\n");
 }
 
 // A change is reported by the exit status; only the confirmation is lost.
@@ -702,8 +711,8 @@ TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
     std::string out;
     std::string err;  // a part of the one line on standard error
   } cases[] = {
-      {{"--gob", gob_, "export", patch}, kExitSuccess, "Exported to " + patch + "\n", ""},
-      {{"--gob", gob_, "import", other}, kExitSuccess, "Imported " + other + "\n", ""},
+      {{"--gob", gob_, "export", patch}, kExitSuccess, kExportedText + patch + "\n", ""},
+      {{"--gob", gob_, "import", other}, kExitSuccess, kImportedText + other + "\n", ""},
       {{"--gob", gob_, "import", other},
        kExitSuccess,
        "The archive already holds this patch; nothing written\n",
@@ -711,7 +720,10 @@ TEST_F(CliTest, PatchCommandsReportEachOutcomeWithItsExitStatus) {
       {{"--gob", gob_, "export", gob_}, kExitFailure, "", "'" + gob_ + "' is the archive itself"},
       {{"--gob", short_gob, "export", patch}, kExitFailure, "", "too short"},
       {{"--gob", short_gob, "import", patch}, kExitFailure, "", "too short"},
-      {{"--gob", gob_, "import", wrong}, kExitFailure, "", "Wrong file size: '" + wrong + "'"},
+      {{"--gob", gob_, "import", wrong},
+       kExitFailure,
+       "",
+       kWrongFileSizeText + (": '" + wrong + "'")},
       {{"--gob", gob_, "import", missing}, kExitFailure, "", missing},
   };
   for (const auto& c : cases) {
@@ -756,7 +768,7 @@ TEST_F(CliTest, APatchThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(r.err, "fenwold-cfg: '" + device +
                          "' is not a regular file but a device; a patch is read only from a "
                          "regular file" +
-                         (c.imports ? ". Nothing was imported" : "") + "\n");
+                         (c.imports ? kNothingImported : "") + "\n");
   }
   EXPECT_EQ(Digest(gob_), before);
 }
@@ -963,7 +975,7 @@ TEST_F(PatchDiffTest, NamesExactlyTheEntriesThatTheImportThenChanges) {
        {{PatchOffsetOf(player2_end), std::string(0x1881851 - player2_end, 'x')}},
        {"Controls, Player 2"},
        1,
-       {"134 -> 209 characters, runs out of the patch regions", "\n+xxxx"}},
+       {std::string("134 -> 209 characters, ") + kRunsOutText, "\n+xxxx"}},
       {"entries in regions B and C and stray bytes",
        {{PatchOffsetOf(DemoEntryNamed("Language (Français)").offset + 10), "n"},
         {PatchOffsetOf(DemoEntryNamed("Sound").offset + 1), "s"},
@@ -1037,13 +1049,13 @@ TEST_F(PatchDiffTest, TroubleExitsWithTwoAndNamesTheCause) {
     std::vector<std::string> args;
     const char* cause;
   } cases[] = {
-      {{gob, list, "diff", dir_.File("short.cfg")}, "Wrong file size"},
-      {{gob, list, "diff", dir_.File("long.cfg")}, "Wrong file size"},
-      {{list, "diff", base_, dir_.File("short.cfg")}, "Wrong file size"},
-      {{list, "diff", "--stat", dir_.File("long.cfg"), base_}, "Wrong file size"},
+      {{gob, list, "diff", dir_.File("short.cfg")}, kWrongFileSizeText},
+      {{gob, list, "diff", dir_.File("long.cfg")}, kWrongFileSizeText},
+      {{list, "diff", base_, dir_.File("short.cfg")}, kWrongFileSizeText},
+      {{list, "diff", "--stat", dir_.File("long.cfg"), base_}, kWrongFileSizeText},
       {{gob, list, "diff", dir_.File("none.cfg")}, "none.cfg"},
       {{list, "diff", base_, dir_.path()}, dir_.path().c_str()},
-      {{gob, "--catalogue", dir_.File("none.txt"), "diff", base_}, "Unable to find LIST.TXT"},
+      {{gob, "--catalogue", dir_.File("none.txt"), "diff", base_}, kNoCatalogueText},
       {{"--gob", dir_.File("none.gob"), list, "diff", base_}, "Unable to locate fenwold_pc.gob"},
       {{"--gob", short_gob, list, "diff", "--names-only", base_}, "too short"},
   };
@@ -1090,9 +1102,9 @@ TEST_F(PatchDiffTest, DryRunChecksAndReadsAsTheImportDoesAndWritesNothing) {
     std::string gob, patch;
     const char* cause;
   } refused[] = {
-      {gob_, dir_.File("short.cfg"), "Wrong file size"},
+      {gob_, dir_.File("short.cfg"), kWrongFileSizeText},
       {short_gob, patch_, "too short"},
-      {dir_.File("none.gob"), patch_, "Unable to locate fenwold_pc.gob File"},
+      {dir_.File("none.gob"), patch_, kGobNotFoundText},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.cause);
@@ -1307,6 +1319,32 @@ TEST_F(CliTest, DashDashEndsTheOptions) {
   EXPECT_EQ(Run({"--gob", gob_, "show", "--", "--raw"}).out, "dashed");
 }
 
+// The help quotes the program's messages as the program says them.
+TEST_F(CliTest, HelpQuotesTheMessagesInTheProgramsOwnWords) {
+  const struct {
+    const char* command;
+    std::string quote;
+  } cases[] = {
+      {"", Quoted(kWrongFileSizeText)},
+      {"list", Quoted(kNoCatalogueText)},
+      {"show", Quoted(kGobNotFoundText)},
+      {"write", Quoted(kSavedText)},
+      {"export", Quoted(kExportedText + std::string("PATCH"))},
+      {"import", Quoted(kImportedText + std::string("PATCH"))},
+      {"diff", Quoted(kNothingWouldChange)},
+      {"diff", Quoted(kAtLeastText)},
+      {"history", Quoted(kPatchEntry)},
+      {"undo", Quoted(kUndidText + std::string("ID"))},
+      {"set-gob", Quoted(kGobButtonCaption)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome r = *c.command ? Run({"help", c.command}) : Run({"help"});
+    EXPECT_NE(r.out.find(c.quote), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("{{"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
   const struct {
     std::vector<std::string> args;
@@ -1322,16 +1360,15 @@ TEST_F(CliTest, HelpDescribesEachCommandItsOptionsAndExitStatuses) {
       {{"undo", "--help"}, {"exactly what that write left", "names the first range"}},
       {{"-h"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
       {{"help"}, {"Usage: fenwold-cfg [--gob PATH] [--catalogue PATH] COMMAND"}},
-      {{"list", "--help"}, {"in the order of the file", "Unable to find LIST.TXT"}},
+      {{"list", "--help"}, {"in the order of the file", kNoCatalogueText}},
       {{"show", "--help"}, {"--raw", "newline is added", "no record named NAME"}},
       {{"write", "-h"}, {"--raw", "--resize", "--crlf", "zero byte", "U+XXXX", "past"}},
       {{"help", "export"}, {"220349", "symbolic or a hard link", ".fenwold-tmp-"}},
       {{"import", "--help"},
-       {"\"Wrong file size\"", "Unable to locate fenwold_pc.gob File", "--dry-run",
-        "reading only"}},
+       {Quoted(kWrongFileSizeText), kGobNotFoundText, "--dry-run", "reading only"}},
       {{"diff", "--help"},
-       {"--names-only", "--stat", "PATCH1 PATCH2", "later block", "runs out of the patch regions",
-        "\"Wrong file size\"", "0 nothing would change; 1 something would; 2 trouble"}},
+       {"--names-only", "--stat", "PATCH1 PATCH2", "later block", kRunsOutText,
+        Quoted(kWrongFileSizeText), "0 nothing would change; 1 something would; 2 trouble"}},
       {{"--help", "set-gob"}, {"spaces", "absolute"}},
       {{"make-demo", "--help", "--force"}, {"--force", "sparse"}},
   };

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-#include "commands/messages.h"
 #include "platform/file.h"
 #include "support/fakes.h"
 #include "support/fixtures.h"
@@ -25,6 +24,7 @@
 #include "win32_window/resources/resource_ids.h"
 #include "win32_window/wide_text.h"
 #include "win32_window/win32_common_dialog.h"
+#include "wording/texts.h"
 
 namespace fenwold::test {
 namespace {
@@ -287,8 +287,8 @@ TEST_F(Win32Form1Test, ControlsAreTheSystemsOwnAsDesigned) {
   EXPECT_TRUE(style(ControlId::txtGOBFile) & ES_READONLY);
   EXPECT_EQ(class_of(ControlId::Label2), "Static");
   EXPECT_FALSE(IsWindowEnabled(Control(ControlId::cmdSave)));
-  EXPECT_EQ(WindowString(Control(ControlId::cmdImport)), "&Import Patch");
-  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), "Label2");
+  EXPECT_EQ(WindowString(Control(ControlId::cmdImport)), kImportCaption);
+  EXPECT_EQ(WindowString(Control(ControlId::lblStatus)), kStatusCaption);
   EXPECT_NE(GetClassLongPtrW(form.hwnd(), GCLP_HICON), 0)
       << "the window has no icon: the resources were not linked";
 
@@ -594,7 +594,7 @@ TEST_F(Win32Form1Test, AccessKeysMoveTheFocusOrClickTheirButtons) {
   Press('A', true);
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].title, kAppTitle);
-  EXPECT_EQ(boxes_.shown[0].text.substr(0, 26), "Fenwold Config File Editor");
+  EXPECT_EQ(boxes_.shown[0].text.substr(0, std::string(kAppTitle).size()), kAppTitle);
 }
 
 // --- Text fidelity ---
@@ -717,7 +717,7 @@ TEST_F(Win32Form1Test, AnEntryOfEveryByteValueSurvivesViewingAndSaving) {
   SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
   Pump();
   ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, "Sucessfully saved");
+  EXPECT_EQ(boxes_.shown[0].text, kSavedText);
   EXPECT_EQ(Digest(archive_), before);
 }
 
@@ -731,8 +731,7 @@ TEST_F(Win32Form1Test, ClosingWithUnsavedEditsAsksFirstWithNoAsTheDefault) {
   SendMessageW(form.hwnd(), WM_CLOSE, 0, 0);
   Pump();
   ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text,
-            "The changes to \"alpha\" are not saved.\r\nDiscard them and close the editor?");
+  EXPECT_EQ(boxes_.shown[0].text, DropEntryEditsQuestion("alpha", kCloseEditorAction));
   // Asked with No as the default, so that Enter keeps the edits.
   EXPECT_EQ(MessageBoxStyle(MsgIcon::Question, MsgButtons::YesNoDefaultNo) & MB_DEFMASK,
             static_cast<UINT>(MB_DEFBUTTON2));
@@ -767,10 +766,10 @@ TEST_F(Win32Form1Test, SelectEditAndSaveWithTheLengthQuestion) {
   SendMessageW(Control(ControlId::cmdSave), BM_CLICK, 0, 0);
   Pump();
   ASSERT_EQ(boxes_.shown.size(), 2u);
-  EXPECT_EQ(boxes_.shown[0].text, "Are you sure to save changes Inequal File Size");
+  EXPECT_EQ(boxes_.shown[0].text, kInequalSizeQuestion);
   EXPECT_EQ(boxes_.shown[0].title, kAppTitle);
   EXPECT_TRUE(boxes_.shown[0].yes_no);
-  EXPECT_EQ(boxes_.shown[1].text, "Sucessfully saved");
+  EXPECT_EQ(boxes_.shown[1].text, kSavedText);
   const std::string saved = "\xE9" + beta.text;
   EXPECT_EQ(GetBytes(archive_, beta.position - 1, saved.size() + 1), saved + std::string(1, '\0'));
   EXPECT_EQ(GetBytes(archive_, kEntries[0].position - 1, 12), kEntries[0].text + '\0');
