@@ -66,6 +66,7 @@ class Commands : public ::testing::Test {
     test::PutBytes(gob_, 200, std::string("[Sound]\r\nVolume=7\0", 18));
   }
 
+  test::PrivateStateFolder state_;  // journals of this test's own
   test::TempDir dir_;
   std::string gob_ = dir_.File("fenwold_pc.gob");
   RecordingView view_;
@@ -919,8 +920,8 @@ TEST_F(Commands, TheHistoryDialogUndoesTheChosenWrite) {
   editor_.OnSaveClick();
 
   Clear();
-  editor_.OnHistoryClick(chooser);  // closed without a choice: nothing happens
-  ASSERT_EQ(chooser.rows.size(), 2u);
+  editor_.OnHistoryClick(chooser);     // closed without a choice: nothing happens
+  ASSERT_EQ(chooser.rows.size(), 2u);  // newest first
   EXPECT_EQ(chooser.rows[0].entry, "Sound");
   EXPECT_EQ(chooser.rows[1].entry, "Video");
   EXPECT_EQ(chooser.rows[1].command, "Save");

@@ -134,6 +134,7 @@ class Form1Test : public ::testing::Test {
     return path;
   }
 
+  test::PrivateStateFolder state_;  // journals of this test's own
   TempDir dir_;
   const std::string archive_ = dir_.File("fenwold_pc.gob");
   UserSettingsStore settings_{dir_.File("settings")};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -33,7 +34,23 @@ struct PrivateConfigFolder {
 };
 const PrivateConfigFolder g_private_config_folder;
 
+#ifdef _WIN32
+constexpr const char* kStateVariable = "LOCALAPPDATA";
+void SetVariable(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
+#else
+constexpr const char* kStateVariable = "XDG_STATE_HOME";
+void SetVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+#endif
+
 }  // namespace
+
+PrivateStateFolder::PrivateStateFolder() {
+  const char* before = std::getenv(kStateVariable);
+  before_ = before ? before : "";
+  SetVariable(kStateVariable, folder_.path());
+}
+
+PrivateStateFolder::~PrivateStateFolder() { SetVariable(kStateVariable, before_); }
 
 namespace fs = std::filesystem;
 

@@ -57,4 +57,19 @@ std::string Digest(const std::string& path);
 // Every byte value 1..255 once, in order.
 std::string AllNonZeroBytes();
 
+// Points the per-user state folder (the undo journals) at a fresh folder of its own while it
+// lives, so that a test meets no journal another test left: where a file's id is its number
+// alone (Windows under Wine), an archive can get the number of an earlier test's deleted one.
+class PrivateStateFolder {
+ public:
+  PrivateStateFolder();
+  ~PrivateStateFolder();
+  PrivateStateFolder(const PrivateStateFolder&) = delete;
+  PrivateStateFolder& operator=(const PrivateStateFolder&) = delete;
+
+ private:
+  TempDir folder_;
+  std::string before_;
+};
+
 }  // namespace fenwold::test

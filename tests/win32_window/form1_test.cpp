@@ -228,6 +228,7 @@ class Win32Form1Test : public ::testing::Test {
     ASSERT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), index);
   }
 
+  test::PrivateStateFolder state_;  // journals of this test's own
   TempDir dir_;
   const std::string archive_ = dir_.File("fenwold_pc.gob");
   MemorySettings settings_;
@@ -813,7 +814,7 @@ TEST_F(Win32Form1Test, TheBoxMenuUndoesTheLastSaveAndAWriteChosenInTheHistory) {
   form.OnBoxMenu(Form1::BoxMenuItem::History);
   Pump();
   ASSERT_EQ(boxes_.history_rows.size(), 1u);
-  EXPECT_EQ(boxes_.history_rows[0], 2);
+  EXPECT_EQ(boxes_.history_rows[0], 2);  // the Save and its undo
   EXPECT_EQ(Digest(archive_), saved);
 }
 
