@@ -33,7 +33,7 @@ void Editor::OnExportClick() {
     box_.FocusEntryText();
     transfer->Commit();
     transfer.reset();
-    messages_.Message(kExportedText + std::string(kCrLf) + target, MsgIcon::Information,
+    messages_.Message(std::string(kExportedText) + kCrLf + target, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Unsaved edits stay in the box: an export changed nothing they were made against.
     if (list_.ListIndex() > 0 && !HasUnsavedEdits()) ViewSelectedEntry();
@@ -59,7 +59,7 @@ void Editor::OnImportClick() {
       return;
     }
     ImportPatch(patch, gob_path_, JournalOptions("import", kPatchEntry));
-    messages_.Message(kImportedText + std::string(kCrLf) + patch, MsgIcon::Information,
+    messages_.Message(std::string(kImportedText) + kCrLf + patch, MsgIcon::Information,
                       MsgButtons::Ok, kAppTitle);
     // Any selected entry is read again, the first one included, so the box never keeps text
     // that the import replaced and a later Save would write back; unsaved edits are kept.
