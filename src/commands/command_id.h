@@ -15,6 +15,7 @@ enum class CommandId {
   Paste,
   ImportPatch,
   ExportPatch,
+  Reload,
   About,
   ChooseFont,     // the Click of Label3
   ChooseArchive,  // cmdGOBFile

@@ -82,6 +82,8 @@ void Editor::Run(CommandId command) {
       return OnImportClick();
     case CommandId::ExportPatch:
       return OnExportClick();
+    case CommandId::Reload:
+      return OnReloadClick();
     case CommandId::About:
       return OnAboutClick();
     case CommandId::ChooseFont:
@@ -285,6 +287,8 @@ void Editor::OnFileListClick() {
   }
   ViewSelectedEntry(std::move(chosen));
 }
+
+void Editor::OnReloadClick() { OnFileListClick(); }
 
 bool Editor::OnCloseRequest() { return MayDropEdits(kCloseEditorAction); }
 

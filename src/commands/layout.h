@@ -52,6 +52,7 @@ enum class ControlId {
   cmdPaste,
   cmdImport,
   cmdExport,
+  cmdReload,
   Frame1,
   cmdAbout,
   Label3,
