@@ -15,7 +15,6 @@ enum class CommandId {
   Paste,
   ImportPatch,
   ExportPatch,
-  Reload,
   About,
   ChooseFont,     // the Click of Label3
   ChooseArchive,  // cmdGOBFile

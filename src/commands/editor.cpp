@@ -82,8 +82,6 @@ void Editor::Run(CommandId command) {
       return OnImportClick();
     case CommandId::ExportPatch:
       return OnExportClick();
-    case CommandId::Reload:
-      return OnReloadClick();
     case CommandId::About:
       return OnAboutClick();
     case CommandId::ChooseFont:
@@ -287,8 +285,6 @@ void Editor::OnFileListClick() {
   }
   ViewSelectedEntry(std::move(chosen));
 }
-
-void Editor::OnReloadClick() { OnFileListClick(); }
 
 bool Editor::OnCloseRequest() { return MayDropEdits(kCloseEditorAction); }
 

@@ -57,8 +57,7 @@ class Editor {
   void OnGOBFileClick();
   void OnExportClick();
   void OnImportClick();
-  void OnFontClick();    // the Click of Label3
-  void OnReloadClick();  // reads the open entry again
+  void OnFontClick();  // the Click of Label3
   // The editing aids and About, which touch no file: the box's selection onto the clipboard, the
   // clipboard's text over the selection (each giving the box the focus after), the About box.
   void OnCopyClick();

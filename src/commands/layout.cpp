@@ -34,8 +34,6 @@ constexpr ControlSpec kControls[] = {
       {6360, 120, 735, 495},    false, true,  true,  "", P::None, C::ImportPatch},
   {ControlId::cmdExport,   "cmdExport",   K::Button,        kExportCaption,
       {7080, 120, 735, 495},    false, true,  true,  "", P::None, C::ExportPatch},
-  {ControlId::cmdReload,   "cmdReload",   K::Button,        kReloadCaption,
-      {7080, 1020, 735, 300},   false, true,  true,  "", P::None, C::Reload},
   {ControlId::Frame1,      "Frame1",      K::Frame,         "",
       {120, 5520, 6615, 495},   false, true,  false, "", P::None, C::None},
   {ControlId::cmdAbout,    "cmdAbout",    K::Button,        kAboutCaption,

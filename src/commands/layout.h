@@ -52,7 +52,6 @@ enum class ControlId {
   cmdPaste,
   cmdImport,
   cmdExport,
-  cmdReload,
   Frame1,
   cmdAbout,
   Label3,

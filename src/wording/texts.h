@@ -44,7 +44,6 @@ inline constexpr const char* kPasteCaption = "&Paste";
 inline constexpr const char* kImportCaption = "&Import Patch";
 inline constexpr const char* kExportCaption = "&Export Patch";
 inline constexpr const char* kAboutCaption = "&About";
-inline constexpr const char* kReloadCaption = "&Reload";
 inline constexpr const char* kGobCaption = "&GOB";       // Label3, the font chooser
 inline constexpr const char* kGobButtonCaption = "...";  // cmdGOBFile
 inline constexpr const char* kStatusHeading = "Current Bytes / Bytes Opened";  // Label1

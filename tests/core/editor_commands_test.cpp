@@ -895,14 +895,6 @@ TEST_F(Commands, TheEditingAidsAndAboutRunInTheirDesignedOrder) {
   EXPECT_EQ(editor_.opened_len(), 18);
 }
 
-TEST_F(Commands, ReloadReadsTheOpenEntryAgain) {
-  Start();
-  Select(0);
-  test::PutBytes(gob_, 100, "[Vidso]");
-  editor_.Run(CommandId::Reload);
-  EXPECT_EQ(view_.text, u"[Vidso]\r\nWidth=640");
-}
-
 TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {
   Start();
   dialogs_.fonts = {std::nullopt, FontChoice{"Courier", 12.0f, true, false, true, true, 0x0000FF},

@@ -91,9 +91,9 @@ TEST(LayoutTest, TheTableIsInTabOrderWithItsAccessKeys) {
     if (const char key = AccessKey(c.caption)) keys += key;
   }
   EXPECT_EQ(focusable, (std::vector<std::string>{"txtFile", "cboFileList", "cmdSave", "cmdCopy",
-                                                 "cmdPaste", "cmdImport", "cmdExport", "cmdReload",
-                                                 "cmdAbout", "txtGOBFile", "cmdGOBFile"}));
-  EXPECT_EQ(keys, "LSCPIERAG");
+                                                 "cmdPaste", "cmdImport", "cmdExport", "cmdAbout",
+                                                 "txtGOBFile", "cmdGOBFile"}));
+  EXPECT_EQ(keys, "LSCPIEAG");
   EXPECT_EQ(AccessKey("a && b"), 0);
   EXPECT_FALSE(Spec(ControlId::cmdSave).enabled_at_start);
   EXPECT_EQ(Spec(ControlId::cmdSave).picture, Picture::Save);
@@ -128,8 +128,8 @@ TEST(LayoutTest, TheTabIndexIsTheDesignedOne) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"txtFile", "Label2", "cboFileList", "cmdSave",
                                              "cmdCopy", "cmdPaste", "cmdImport", "cmdExport",
-                                             "cmdReload", "Frame1", "cmdAbout", "Label3",
-                                             "txtGOBFile", "cmdGOBFile", "Label1", "lblStatus"}));
+                                             "Frame1", "cmdAbout", "Label3", "txtGOBFile",
+                                             "cmdGOBFile", "Label1", "lblStatus"}));
 }
 
 // What each control runs, and the program's items of the entry box's menu: both windows wire
@@ -141,9 +141,10 @@ TEST(LayoutTest, EachControlRunsItsDesignedCommand) {
     if (c.command != C::None) commands.emplace_back(c.name, c.command);
   }
   const std::vector<std::pair<std::string, CommandId>> designed{
-      {"txtFile", C::RefreshStatus}, {"cboFileList", C::ChooseEntry}, {"cmdSave", C::Save},
-      {"cmdCopy", C::Copy},          {"cmdPaste", C::Paste},          {"cmdImport", C::ImportPatch},
-      {"cmdExport", C::ExportPatch}, {"cmdReload", C::Reload},        {"cmdAbout", C::About},
+      {"txtFile", C::RefreshStatus}, {"cboFileList", C::ChooseEntry},
+      {"cmdSave", C::Save},          {"cmdCopy", C::Copy},
+      {"cmdPaste", C::Paste},        {"cmdImport", C::ImportPatch},
+      {"cmdExport", C::ExportPatch}, {"cmdAbout", C::About},
       {"Label3", C::ChooseFont},     {"cmdGOBFile", C::ChooseArchive}};
   EXPECT_EQ(commands, designed);
 

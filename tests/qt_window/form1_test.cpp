@@ -882,13 +882,12 @@ TEST_F(Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
   Select(0);  // enables cmdSave
   ASSERT_EQ(QApplication::focusWidget(), Box());
   QStringList visited;
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 10; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(visited,
-            QStringList({"cboFileList", "cmdSave", "cmdCopy", "cmdPaste", "cmdImport", "cmdExport",
-                         "cmdReload", "cmdAbout", "txtGOBFile", "cmdGOBFile", "txtFile"}));
+  EXPECT_EQ(visited, QStringList({"cboFileList", "cmdSave", "cmdCopy", "cmdPaste", "cmdImport",
+                                  "cmdExport", "cmdAbout", "txtGOBFile", "cmdGOBFile", "txtFile"}));
 }
 
 TEST_F(Form1Test, LabelAccessKeysMoveTheFocus) {

@@ -558,15 +558,15 @@ TEST_F(Win32Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
   std::vector<std::string> next_items;
   std::vector<std::string> tabbed;
   HWND item = Control(ControlId::txtFile);
-  for (int i = 0; i < 11; ++i) {
+  for (int i = 0; i < 10; ++i) {
     item = GetNextDlgTabItem(form.hwnd(), item, FALSE);
     next_items.push_back(Name(item));
     Press(VK_TAB);
     tabbed.push_back(Name(GetFocus()));
   }
-  const std::vector<std::string> designed{"cboFileList", "cmdSave",    "cmdCopy",   "cmdPaste",
-                                          "cmdImport",   "cmdExport",  "cmdReload", "cmdAbout",
-                                          "txtGOBFile",  "cmdGOBFile", "txtFile"};
+  const std::vector<std::string> designed{"cboFileList", "cmdSave",   "cmdCopy",  "cmdPaste",
+                                          "cmdImport",   "cmdExport", "cmdAbout", "txtGOBFile",
+                                          "cmdGOBFile",  "txtFile"};
   EXPECT_EQ(next_items, designed);
   EXPECT_EQ(tabbed, designed);
 }
