@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "catalogue/catalogue.h"
+#include "commands/layout.h"
 #include "platform/file.h"
 #include "qt_window/catalogue_list_model.h"
 #include "wording/texts.h"
