@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,13 @@ class MemoryView : public EditorView {
   std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
   void SetEntryText(std::u16string t) override;
   void SelectEntryText(std::int64_t, std::int64_t) override {}
+  std::u16string SelectedEntryText() const override { return {}; }
+  void ReplaceEntrySelection(const std::u16string&) override {}
   void FocusEntryText() override {}
   bool EntryModified() const override { return false; }
   void ClearEntryModified() override {}
+  std::u16string ClipboardText() const override { return {}; }
+  void SetClipboardText(const std::u16string&) override {}
   void SetEntryFontSize(float) override {}
   void SetEntryFontName(const std::string&) override {}
   void SetEntryColor(std::uint32_t) override {}
@@ -86,6 +91,9 @@ class MemoryView : public EditorView {
   void SetSaveEnabled(bool) override {}
   void SetStatus(const std::string& s) override { status = s; }
   void SetGOBText(const std::string&) override {}
+  std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>&) override {
+    return std::nullopt;
+  }
   // Selects the row of the record with that name (the last of the same name).
   bool SelectName(const std::string& name);
 };

@@ -55,12 +55,45 @@ Editor::Editor(EditorRoles view, SettingsStore& settings, CommonDialog& dialog,
     : messages_(view.messages),
       wait_cursor_(view.wait_cursor),
       box_(view.entry_box),
+      clipboard_(view.clipboard),
       font_(view.entry_font),
       list_(view.list),
       status_(view.status),
+      history_(view.history),
       settings_(settings),
       dialog_(dialog),
       program_folder_(std::move(program_folder)) {}
+
+void Editor::Run(CommandId command) {
+  switch (command) {
+    case CommandId::None:
+      return;
+    case CommandId::RefreshStatus:
+      return RefreshStatus();
+    case CommandId::ChooseEntry:
+      return OnFileListClick();
+    case CommandId::Save:
+      return OnSaveClick();
+    case CommandId::Copy:
+      return OnCopyClick();
+    case CommandId::Paste:
+      return OnPasteClick();
+    case CommandId::ImportPatch:
+      return OnImportClick();
+    case CommandId::ExportPatch:
+      return OnExportClick();
+    case CommandId::About:
+      return OnAboutClick();
+    case CommandId::ChooseFont:
+      return OnFontClick();
+    case CommandId::ChooseArchive:
+      return OnGOBFileClick();
+    case CommandId::UndoLastSave:
+      return OnUndoLastSaveClick();
+    case CommandId::History:
+      return OnHistoryClick();
+  }
+}
 
 // The first catalogue found in the search order; when there is none, the path beside the
 // program, which the Load then reports as missing.
@@ -337,21 +370,6 @@ void Editor::OnGOBFileClick() {
     RememberArchive(settings_, gob_path_);
   } catch (const std::exception&) {
     // Cancel, a failing dialog or settings store: the command ends quietly.
-  }
-}
-
-void Editor::OnFontClick() {
-  try {
-    dialog_.CancelError = true;
-    dialog_.Flags = kFlagScreenFonts | kFlagFontEffects | kFlagForceFontExist;
-    dialog_.ShowFont();
-    font_.SetEntryFontSize(dialog_.FontSize);
-    font_.SetEntryFontName(dialog_.FontName);
-    font_.SetEntryColor(dialog_.Color);
-    font_.SetEntryItalic(dialog_.FontItalic);
-    font_.SetEntryBold(dialog_.FontBold);
-  } catch (const std::exception&) {
-    // Cancel or a failure ends the chooser quietly; what was applied stays.
   }
 }
 

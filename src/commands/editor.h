@@ -1,6 +1,7 @@
 // The editor's state and its commands: start-up, viewing, saving, choosing the archive, export,
-// import and the font chooser, each step in its designed order, against the pure interfaces of
-// view.h and common_dialog.h.
+// import, undo, the editing aids (copy, paste, the font chooser) and About, each step in its
+// designed order, against the pure interfaces of view.h and common_dialog.h. A window runs them by
+// id (Run), as its control table names them.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "archive/history.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/read_ahead.h"
+#include "commands/command_id.h"
 #include "commands/common_dialog.h"
 #include "commands/view.h"
 #include "use_cases/entry_save.h"
@@ -43,6 +45,10 @@ class Editor {
     report_catalogue_search_ = std::move(report);
   }
 
+  // Runs a command as a control or the entry box's menu names it (None: nothing), through the
+  // handlers below.
+  void Run(CommandId command);
+
   // The selection handler, which first asks before it would drop unsaved edits; No puts the
   // list back on the open entry.
   void OnFileListClick();
@@ -52,11 +58,18 @@ class Editor {
   void OnExportClick();
   void OnImportClick();
   void OnFontClick();  // the Click of Label3
+  // The editing aids and About, which touch no file: the box's selection onto the clipboard, the
+  // clipboard's text over the selection (each giving the box the focus after), the About box.
+  void OnCopyClick();
+  void OnPasteClick();
+  void OnAboutClick();
   // The entry box's menu: "Undo Last Save of This Entry" takes back the latest write of the open
   // entry, after a question (No the default), only while the archive still holds what that write
   // left, as a journaled write of its own, and then reads the entry again. "History…" lists the
-  // recent writes, and undoes the one the user chooses in the same way.
+  // recent writes, and undoes the one the user chooses in the same way, asking `chooser` (without
+  // one, the view's).
   void OnUndoLastSaveClick();
+  void OnHistoryClick();
   void OnHistoryClick(HistoryChooser& chooser);
   // The window is about to close: asks before unsaved edits would be lost. False: stay open.
   bool OnCloseRequest();
@@ -115,9 +128,11 @@ class Editor {
   Messages& messages_;
   WaitCursor& wait_cursor_;
   EntryBox& box_;
+  Clipboard& clipboard_;
   EntryFont& font_;
   EntryList& list_;
   StatusTexts& status_;
+  HistoryChooser& history_;
   SettingsStore& settings_;
   CommonDialog& dialog_;
   std::string program_folder_;

@@ -1,8 +1,9 @@
 #include "commands/layout.h"
 
-#include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "wording/texts.h"
 
@@ -11,52 +12,57 @@ namespace {
 
 using K = ControlKind;
 using P = Picture;
+using C = CommandId;
 
 // clang-format off
-constexpr std::array<ControlSpec, kControlCount> kControls{{
+constexpr ControlSpec kControls[] = {
   //  id                     name          kind              caption
-  //  place (left, top, width, height)  tab  in_frame  enabled  focus  tooltip  picture
+  //  place (left, top, width, height)  in_frame  enabled  focus  tooltip  picture  command
   {ControlId::txtFile,     "txtFile",     K::EntryText,     kEntryTextCaption,
-      {600, 1440, 4215, 2415},  0, false, true,  true,  "", P::None},
+      {600, 1440, 4215, 2415},  false, true,  true,  "", P::None, C::RefreshStatus},
   {ControlId::Label2,      "Label2",      K::Label,         kListCaption,
-      {120, 240, 375, 255},     1, false, true,  false, "", P::None},
+      {120, 240, 375, 255},     false, true,  false, "", P::None, C::None},
   {ControlId::cboFileList, "cboFileList", K::DropDownList,  "",
-      {600, 240, 3495, 315},    2, false, true,  true,  "", P::None},
+      {600, 240, 3495, 315},    false, true,  true,  "", P::None, C::ChooseEntry},
   {ControlId::cmdSave,     "cmdSave",     K::PictureButton, kSaveCaption,
-      {4200, 120, 615, 495},    3, false, false, true,  "", P::Save},
+      {4200, 120, 615, 495},    false, false, true,  "", P::Save, C::Save},
   {ControlId::cmdCopy,     "cmdCopy",     K::PictureButton, kCopyCaption,
-      {4920, 120, 615, 495},    4, false, true,  true,  kCopyTooltip, P::Copy},
+      {4920, 120, 615, 495},    false, true,  true,  kCopyTooltip, P::Copy, C::Copy},
   {ControlId::cmdPaste,    "cmdPaste",    K::PictureButton, kPasteCaption,
-      {5520, 120, 615, 495},    5, false, true,  true,  kPasteTooltip, P::Paste},
+      {5520, 120, 615, 495},    false, true,  true,  kPasteTooltip, P::Paste, C::Paste},
   {ControlId::cmdImport,   "cmdImport",   K::Button,        kImportCaption,
-      {6360, 120, 735, 495},    6, false, true,  true,  "", P::None},
+      {6360, 120, 735, 495},    false, true,  true,  "", P::None, C::ImportPatch},
   {ControlId::cmdExport,   "cmdExport",   K::Button,        kExportCaption,
-      {7080, 120, 735, 495},    7, false, true,  true,  "", P::None},
+      {7080, 120, 735, 495},    false, true,  true,  "", P::None, C::ExportPatch},
   {ControlId::Frame1,      "Frame1",      K::Frame,         "",
-      {120, 5520, 6615, 495},   8, false, true,  false, "", P::None},
+      {120, 5520, 6615, 495},   false, true,  false, "", P::None, C::None},
   {ControlId::cmdAbout,    "cmdAbout",    K::Button,        kAboutCaption,
-      {6960, 5640, 855, 375},   9, false, true,  true,  "", P::None},
+      {6960, 5640, 855, 375},   false, true,  true,  "", P::None, C::About},
   {ControlId::Label3,      "Label3",      K::Label,         kGobCaption,
-      {0, 720, 375, 255},      10, false, true,  false, "", P::None},
+      {0, 720, 375, 255},       false, true,  false, "", P::None, C::ChooseFont},
   {ControlId::txtGOBFile,  "txtGOBFile",  K::LockedText,    "",
-      {480, 720, 6855, 285},   11, false, true,  true,  "", P::None},
+      {480, 720, 6855, 285},    false, true,  true,  "", P::None, C::None},
   {ControlId::cmdGOBFile,  "cmdGOBFile",  K::Button,        kGobButtonCaption,
-      {7440, 690, 375, 330},   12, false, true,  true,  kGobButtonTooltip, P::None},
+      {7440, 690, 375, 330},    false, true,  true,  kGobButtonTooltip, P::None, C::ChooseArchive},
   {ControlId::Label1,      "Label1",      K::Label,         kStatusHeading,
-      {240, 120, 2295, 255},   13, true,  true,  false, "", P::None},
+      {240, 120, 2295, 255},    true,  true,  false, "", P::None, C::None},
   {ControlId::lblStatus,   "lblStatus",   K::Label,         kStatusCaption,
-      {2760, 120, 1935, 255},  14, true,  true,  false, "", P::None},
-}};
+      {2760, 120, 1935, 255},   true,  true,  false, "", P::None, C::None},
+};
+
+constexpr MenuCommand kEntryMenu[] = {
+  {kUndoLastSaveItem, C::UndoLastSave},
+  {kHistoryItem,      C::History},
+};
 // clang-format on
 
 constexpr bool IdsMatchTheirRows() {
-  for (std::size_t i = 0; i < kControls.size(); ++i) {
+  for (std::size_t i = 0; i < std::size(kControls); ++i) {
     if (static_cast<std::size_t>(kControls[i].id) != i) return false;
-    if (kControls[i].tab_index != static_cast<int>(i)) return false;
   }
   return true;
 }
-static_assert(IdsMatchTheirRows(), "the table is in tab order and indexed by ControlId");
+static_assert(IdsMatchTheirRows(), "ControlId lists the controls in the table's order");
 
 // The Resize: txtFile fills the width below the two top rows and leaves room for the status row.
 constexpr float kTextLeft = 50;
@@ -89,6 +95,10 @@ int PixelsToTwips(int pixels, int dpi) {
 std::span<const ControlSpec> Form1Controls() { return kControls; }
 
 const ControlSpec& Spec(ControlId id) { return kControls[static_cast<std::size_t>(id)]; }
+
+int TabIndex(ControlId id) { return static_cast<int>(id); }
+
+std::span<const MenuCommand> EntryMenuCommands() { return kEntryMenu; }
 
 char AccessKey(std::string_view caption) {
   for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
@@ -131,6 +141,28 @@ ResizePlaces Resize(ResizePlaces now, int inner_width, int inner_height) {
   if (const auto frame = PlaceFrame(now)) now.frame = *frame;
   if (const auto about = PlaceAbout(now)) now.about = *about;
   return now;
+}
+
+FormPlaces::FormPlaces() {
+  for (const ControlSpec& row : kControls) places_.push_back(row.place);
+}
+
+std::vector<ControlId> FormPlaces::Resize(int inner_width, int inner_height) {
+  const ControlId text = ControlId::txtFile;
+  const ControlId frame = ControlId::Frame1;
+  const ControlId about = ControlId::cmdAbout;
+  const ResizePlaces now{(*this)[text], (*this)[frame], (*this)[about],
+                         (*this)[ControlId::cmdSave].height, (*this)[ControlId::txtGOBFile].height};
+  const ResizePlaces placed = fenwold::Resize(now, inner_width, inner_height);
+  std::vector<ControlId> moved;
+  for (const auto& [id, place] : {std::pair{text, placed.text}, std::pair{frame, placed.frame},
+                                  std::pair{about, placed.about}}) {
+    TwipRect& kept = places_[static_cast<std::size_t>(id)];
+    if (place == kept) continue;
+    kept = place;
+    moved.push_back(id);
+  }
+  return moved;
 }
 
 }  // namespace fenwold

@@ -67,6 +67,8 @@ void Editor::OnUndoLastSaveClick() {
   }
 }
 
+void Editor::OnHistoryClick() { OnHistoryClick(history_); }
+
 void Editor::OnHistoryClick(HistoryChooser& chooser) {
   try {
     CheckGOB(gob_path_);

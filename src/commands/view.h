@@ -62,11 +62,27 @@ class EntryBox {
     SetEntryText(std::move(text));
   }
   virtual void SelectEntryText(std::int64_t start, std::int64_t length) = 0;
+  // The selected characters, empty with none selected.
+  virtual std::u16string SelectedEntryText() const = 0;
+  // The selection replaced by `text` as one edit of the user's, which raises the Change once and
+  // sets the modified flag: with none selected, `text` goes in at the caret; an empty `text`
+  // removes what is selected.
+  virtual void ReplaceEntrySelection(const std::u16string& text) = 0;
   virtual void FocusEntryText() = 0;
   // Whether the user may have changed the text since it was last set or the flag cleared: false
   // means unchanged for certain, true means "compare to know".
   virtual bool EntryModified() const = 0;
   virtual void ClearEntryModified() = 0;
+};
+
+// The system clipboard's text.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // Empty when the clipboard holds no text.
+  virtual std::u16string ClipboardText() const = 0;
+  // Sets the text only: whatever else the clipboard holds is not emptied first.
+  virtual void SetClipboardText(const std::u16string& text) = 0;
 };
 
 // txtFile's font and colour, as the font chooser applies them.
@@ -124,20 +140,26 @@ class HistoryChooser {
 class EditorView : public Messages,
                    public WaitCursor,
                    public EntryBox,
+                   public Clipboard,
                    public EntryFont,
                    public EntryList,
-                   public StatusTexts {};
+                   public StatusTexts,
+                   public HistoryChooser {};
 
 // The roles the Editor works through; each may be a different object.
 struct EditorRoles {
   Messages& messages;
   WaitCursor& wait_cursor;
   EntryBox& entry_box;
+  Clipboard& clipboard;
   EntryFont& entry_font;
   EntryList& list;
   StatusTexts& status;
+  HistoryChooser& history;
 };
 
-inline EditorRoles RolesOf(EditorView& view) { return {view, view, view, view, view, view}; }
+inline EditorRoles RolesOf(EditorView& view) {
+  return {view, view, view, view, view, view, view, view};
+}
 
 }  // namespace fenwold

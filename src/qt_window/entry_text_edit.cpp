@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/layout.h"
 #include "text/codepage.h"
-#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -439,9 +439,10 @@ void EntryTextEdit::keyPressEvent(QKeyEvent* event) {
 QMenu* EntryTextEdit::createEntryContextMenu() {
   QMenu* menu = createStandardContextMenu();
   menu->addSeparator();
-  menu->addAction(QString::fromUtf8(kUndoLastSaveItem), this,
-                  &EntryTextEdit::undoLastSaveRequested);
-  menu->addAction(QString::fromUtf8(kHistoryItem), this, &EntryTextEdit::historyRequested);
+  for (const MenuCommand& item : EntryMenuCommands()) {
+    menu->addAction(QString::fromUtf8(item.caption), this,
+                    [this, command = item.command] { emit menuCommandChosen(command); });
+  }
   return menu;
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_id.h"
+
 namespace fenwold {
 
 class LineEndMarks;
@@ -53,15 +55,15 @@ class EntryTextEdit : public QPlainTextEdit {
   static std::u16string fromDisplay(const QString& display);  // display: document raw text
 
   // The box's menu (right click, or the menu key): the toolkit's own items first (Undo, Cut,
-  // Copy, Paste, Select All), then undo for the archive: "Undo Last Save of This Entry" and
-  // "History…", which emit the signals below. The caller owns the menu.
+  // Copy, Paste, Select All), then the program's (EntryMenuCommands: "Undo Last Save of This
+  // Entry" and "History…"), each of which emits menuCommandChosen(). The caller owns the menu.
   QMenu* createEntryContextMenu();
 
  signals:
   // Every change of the text, typed, pasted or set by the program (the status refresh).
   void entryTextChanged();
-  void undoLastSaveRequested();
-  void historyRequested();
+  // One of the program's items of the menu was chosen.
+  void menuCommandChosen(fenwold::CommandId command);
 
  protected:
   QMimeData* createMimeDataFromSelection() const override;

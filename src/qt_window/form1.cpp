@@ -58,6 +58,23 @@ QIcon Drawing(const QString& resource) {
 
 constexpr QSize kPictureSize(16, 16);
 
+// Whether the widget made for a kind of control signals its own Click (or Change); the others'
+// Click is seen by the window's event filter.
+bool HasClickSignal(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::EntryText:
+    case ControlKind::DropDownList:
+    case ControlKind::Button:
+    case ControlKind::PictureButton:
+      return true;
+    case ControlKind::Label:
+    case ControlKind::Frame:
+    case ControlKind::LockedText:
+      break;
+  }
+  return false;
+}
+
 // While a Save or an import waits for another writer to finish, the visible windows are drawn
 // afresh now and then: painting alone, no event is handled, so that no click, key or close comes
 // in the middle of the command.
@@ -106,7 +123,7 @@ Form1::Form1(SettingsStore& settings, std::string program_folder, CommonDialogBa
     resize(opening);
   }
   // txtFile is first in the tab order and holds the focus when the window opens.
-  txtFile_->setFocus(Qt::OtherFocusReason);
+  Box()->setFocus(Qt::OtherFocusReason);
 }
 
 Form1::~Form1() {
@@ -135,8 +152,7 @@ QString PictureResource(Picture picture) {
 void Form1::BuildControls() {
   // Made in tab order, which is also the order in which they stack.
   for (const ControlSpec& row : Form1Controls()) {
-    QWidget* const parent =
-        row.in_frame ? controls_[static_cast<std::size_t>(ControlId::Frame1)] : this;
+    QWidget* const parent = row.in_frame ? Widget(ControlId::Frame1) : this;
     const QString caption = QString::fromLatin1(row.caption);
     QWidget* made = nullptr;
     switch (row.kind) {
@@ -200,34 +216,16 @@ void Form1::BuildControls() {
     made->setObjectName(QString::fromLatin1(row.name));
     if (*row.tooltip) made->setToolTip(QString::fromLatin1(row.tooltip));
     if (!row.enabled_at_start) made->setEnabled(false);
-    Place(made, row.place);
     controls_[static_cast<std::size_t>(row.id)] = made;
+    Place(row.id);
   }
-
-  const auto control = [this](ControlId id) { return controls_[static_cast<std::size_t>(id)]; };
-  txtFile_ = static_cast<EntryTextEdit*>(control(ControlId::txtFile));
-  Label2_ = static_cast<QLabel*>(control(ControlId::Label2));
-  cboFileList_ = static_cast<QComboBox*>(control(ControlId::cboFileList));
-  cmdSave_ = static_cast<CaptionButton*>(control(ControlId::cmdSave));
-  cmdCopy_ = static_cast<CaptionButton*>(control(ControlId::cmdCopy));
-  cmdPaste_ = static_cast<CaptionButton*>(control(ControlId::cmdPaste));
-  cmdImport_ = static_cast<CaptionButton*>(control(ControlId::cmdImport));
-  cmdExport_ = static_cast<CaptionButton*>(control(ControlId::cmdExport));
-  Frame1_ = static_cast<QFrame*>(control(ControlId::Frame1));
-  cmdAbout_ = static_cast<CaptionButton*>(control(ControlId::cmdAbout));
-  Label3_ = static_cast<QLabel*>(control(ControlId::Label3));
-  txtGOBFile_ = static_cast<QLineEdit*>(control(ControlId::txtGOBFile));
-  cmdGOBFile_ = static_cast<QPushButton*>(control(ControlId::cmdGOBFile));
-  Label1_ = static_cast<QLabel*>(control(ControlId::Label1));
-  lblStatus_ = static_cast<QLabel*>(control(ControlId::lblStatus));
-  Label3_->installEventFilter(this);
 
   // Tab visits the controls that take the focus in table order; a label's access key moves the
   // focus to the control that follows it there.
   QWidget* previous = nullptr;
   QLabel* waiting_label = nullptr;
   for (const ControlSpec& row : Form1Controls()) {
-    QWidget* const widget = control(row.id);
+    QWidget* const widget = Widget(row.id);
     if (row.kind == ControlKind::Label && AccessKey(row.caption)) {
       waiting_label = static_cast<QLabel*>(widget);
     }
@@ -240,45 +238,57 @@ void Form1::BuildControls() {
 }
 
 void Form1::Connect() {
-  connect(txtFile_, &EntryTextEdit::entryTextChanged, this, [this] { editor_.RefreshStatus(); });
-  connect(txtFile_, &EntryTextEdit::undoLastSaveRequested, this,
-          [this] { editor_.OnUndoLastSaveClick(); });
-  connect(txtFile_, &EntryTextEdit::historyRequested, this,
-          [this] { editor_.OnHistoryClick(history_); });
-  // activated() is the user's choice by mouse or keyboard, not the program's.
-  connect(cboFileList_, &QComboBox::activated, this, [this] { editor_.OnFileListClick(); });
-  connect(cmdSave_, &QPushButton::clicked, this, [this] { editor_.OnSaveClick(); });
+  // Each control's one event runs the command its row names.
+  for (const ControlSpec& row : Form1Controls()) {
+    if (row.command == CommandId::None) continue;
+    QWidget* const control = Widget(row.id);
+    const auto run = [this, command = row.command] { editor_.Run(command); };
+    switch (row.kind) {
+      case ControlKind::EntryText:
+        connect(static_cast<EntryTextEdit*>(control), &EntryTextEdit::entryTextChanged, this, run);
+        break;
+      case ControlKind::DropDownList:
+        // activated() is the user's choice by mouse or keyboard, not the program's.
+        connect(static_cast<QComboBox*>(control), &QComboBox::activated, this, run);
+        break;
+      case ControlKind::Button:
+      case ControlKind::PictureButton:
+        connect(static_cast<QAbstractButton*>(control), &QAbstractButton::clicked, this, run);
+        break;
+      case ControlKind::Label:
+      case ControlKind::Frame:
+      case ControlKind::LockedText:
+        control->installEventFilter(this);  // no click signal: eventFilter() sees the click
+        break;
+    }
+  }
+  connect(Box(), &EntryTextEdit::menuCommandChosen, this,
+          [this](CommandId command) { editor_.Run(command); });
   // Ctrl+S anywhere in the window is the Save button (nothing while it is disabled).
   auto* save_key = new QShortcut(QKeySequence::Save, this);
-  connect(save_key, &QShortcut::activated, cmdSave_, &QAbstractButton::click);
-  connect(cmdGOBFile_, &QPushButton::clicked, this, [this] { editor_.OnGOBFileClick(); });
-  connect(cmdExport_, &QPushButton::clicked, this, [this] { editor_.OnExportClick(); });
-  connect(cmdImport_, &QPushButton::clicked, this, [this] { editor_.OnImportClick(); });
-  connect(cmdCopy_, &QPushButton::clicked, this, &Form1::OnCopyClick);
-  connect(cmdPaste_, &QPushButton::clicked, this, &Form1::OnPasteClick);
-  connect(cmdAbout_, &QPushButton::clicked, this, &Form1::OnAboutClick);
+  connect(save_key, &QShortcut::activated,
+          static_cast<QAbstractButton*>(Widget(ControlId::cmdSave)), &QAbstractButton::click);
 }
+
+EntryTextEdit* Form1::Box() const {
+  return static_cast<EntryTextEdit*>(Widget(ControlId::txtFile));
+}
+
+QComboBox* Form1::List() const { return static_cast<QComboBox*>(Widget(ControlId::cboFileList)); }
 
 Editor::LoadResult Form1::Load(CatalogueReadAhead* ahead) { return editor_.Load(ahead); }
 
-void Form1::Place(QWidget* control, const TwipRect& twips) {
-  twips_[control] = twips;
-  control->setGeometry(TwipsToPixels(twips));
-}
+void Form1::Place(ControlId id) { Widget(id)->setGeometry(TwipsToPixels(places_[id])); }
 
 TwipRect Form1::Twips(const QWidget* control) const {
-  const auto found = twips_.find(control);
-  return found == twips_.end() ? TwipRect{} : found->second;
+  for (const ControlSpec& row : Form1Controls()) {
+    if (Widget(row.id) == control) return places_[row.id];
+  }
+  return {};
 }
 
 void Form1::ResizeForm(int inner_width, int inner_height) {
-  const ResizePlaces now{Twips(txtFile_), Twips(Frame1_), Twips(cmdAbout_), Twips(cmdSave_).height,
-                         Twips(txtGOBFile_).height};
-  const ResizePlaces placed = Resize(now, inner_width, inner_height);
-  // A skipped placement leaves its control as it was.
-  if (placed.text != now.text) Place(txtFile_, placed.text);
-  if (placed.frame != now.frame) Place(Frame1_, placed.frame);
-  if (placed.about != now.about) Place(cmdAbout_, placed.about);
+  for (const ControlId moved : places_.Resize(inner_width, inner_height)) Place(moved);
 }
 
 void Form1::ResizeFromClientArea() {
@@ -310,33 +320,26 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // A selection reads the entry afresh (after a question, when there are unsaved edits), so a
   // wheel turned over the list on the way to the text must not select: only a list that has the
   // focus takes the wheel.
-  if (watched == cboFileList_ && event->type() == QEvent::Wheel) {
-    if (!cboFileList_->hasFocus()) return true;
+  if (watched == List() && event->type() == QEvent::Wheel) {
+    if (!List()->hasFocus()) return true;
   }
-  if (watched == Label3_ && event->type() == QEvent::MouseButtonRelease) {
+  // The Click of a control without a click signal (a label): the left button released over it.
+  if (event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton &&
-        Label3_->rect().contains(mouse->position().toPoint())) {
-      editor_.OnFontClick();
-      return true;
+    for (const ControlSpec& row : Form1Controls()) {
+      QWidget* const control = Widget(row.id);
+      if (control != watched || row.command == CommandId::None || HasClickSignal(row.kind)) {
+        continue;
+      }
+      if (mouse->button() == Qt::LeftButton &&
+          control->rect().contains(mouse->position().toPoint())) {
+        editor_.Run(row.command);
+        return true;
+      }
     }
   }
   return QWidget::eventFilter(watched, event);
 }
-
-// --- Copy, paste, About ---
-
-void Form1::OnCopyClick() {
-  QGuiApplication::clipboard()->setText(QString::fromStdU16String(txtFile_->selectedEntryText()));
-  FocusEntryText();
-}
-
-void Form1::OnPasteClick() {
-  txtFile_->replaceSelection(QGuiApplication::clipboard()->text().toStdU16String());
-  FocusEntryText();
-}
-
-void Form1::OnAboutClick() { Message(kAboutText, MsgIcon::Information, MsgButtons::Ok, kAppTitle); }
 
 // --- EditorView ---
 
@@ -355,31 +358,43 @@ void Form1::SetWaitCursor(bool wait) {
   }
 }
 
-std::u16string Form1::EntryText() const { return txtFile_->entryText(); }
+std::u16string Form1::EntryText() const { return Box()->entryText(); }
 
-std::int64_t Form1::EntryLength() const { return txtFile_->entryLength(); }
+std::int64_t Form1::EntryLength() const { return Box()->entryLength(); }
 
-void Form1::SetEntryText(std::u16string text) { txtFile_->setEntryText(std::move(text)); }
+void Form1::SetEntryText(std::u16string text) { Box()->setEntryText(std::move(text)); }
 
 void Form1::SetEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes) {
-  txtFile_->setEntryBytes(bytes, done_with_bytes);
+  Box()->setEntryBytes(bytes, done_with_bytes);
 }
 
 void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
-  txtFile_->selectEntryRange(start, length);
+  Box()->selectEntryRange(start, length);
 }
 
-void Form1::FocusEntryText() { txtFile_->setFocus(Qt::OtherFocusReason); }
+std::u16string Form1::SelectedEntryText() const { return Box()->selectedEntryText(); }
+
+void Form1::ReplaceEntrySelection(const std::u16string& text) { Box()->replaceSelection(text); }
+
+void Form1::FocusEntryText() { Box()->setFocus(Qt::OtherFocusReason); }
 
 // The document's own flag: set by every edit, cleared when the text is set.
-bool Form1::EntryModified() const { return txtFile_->document()->isModified(); }
+bool Form1::EntryModified() const { return Box()->document()->isModified(); }
 
-void Form1::ClearEntryModified() { txtFile_->document()->setModified(false); }
+void Form1::ClearEntryModified() { Box()->document()->setModified(false); }
+
+std::u16string Form1::ClipboardText() const {
+  return QGuiApplication::clipboard()->text().toStdU16String();
+}
+
+void Form1::SetClipboardText(const std::u16string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+}
 
 void Form1::ChangeEntryFont(const std::function<void(QFont&)>& change) {
-  QFont font = txtFile_->font();
+  QFont font = Box()->font();
   change(font);
-  txtFile_->setFont(font);
+  Box()->setFont(font);
 }
 
 void Form1::SetEntryFontSize(float points) {
@@ -393,9 +408,9 @@ void Form1::SetEntryFontName(const std::string& name) {
 }
 
 void Form1::SetEntryColor(std::uint32_t bgr) {
-  QPalette palette = txtFile_->palette();
+  QPalette palette = Box()->palette();
   palette.setColor(QPalette::Text, FromBgr(bgr));
-  txtFile_->setPalette(palette);
+  Box()->setPalette(palette);
 }
 
 void Form1::SetEntryItalic(bool italic) {
@@ -408,27 +423,32 @@ void Form1::SetEntryBold(bool bold) {
 
 void Form1::AddListItems(const CatalogueNames& names) {
   // A combo box selects its first item by itself; the list must start with none selected.
-  const int selected = cboFileList_->currentIndex();
+  const int selected = List()->currentIndex();
   list_model_->Append(names);
-  cboFileList_->setCurrentIndex(selected);
+  List()->setCurrentIndex(selected);
 }
 
-std::string Form1::ListText() const { return list_model_->Utf8(cboFileList_->currentIndex()); }
+std::string Form1::ListText() const { return list_model_->Utf8(List()->currentIndex()); }
 
-int Form1::ListIndex() const { return cboFileList_->currentIndex(); }
+int Form1::ListIndex() const { return List()->currentIndex(); }
 
-void Form1::SetListIndex(int index) { cboFileList_->setCurrentIndex(index); }
+void Form1::SetListIndex(int index) { List()->setCurrentIndex(index); }
 
-void Form1::SetSaveEnabled(bool enabled) { cmdSave_->setEnabled(enabled); }
+void Form1::SetSaveEnabled(bool enabled) { Widget(ControlId::cmdSave)->setEnabled(enabled); }
 
 void Form1::SetStatus(const std::string& text) {
-  lblStatus_->setText(QString::fromStdString(text));
+  static_cast<QLabel*>(Widget(ControlId::lblStatus))->setText(QString::fromStdString(text));
+}
+
+std::optional<std::uint64_t> Form1::ChooseWriteToUndo(const std::vector<HistoryRow>& rows) {
+  return history_.ChooseWriteToUndo(rows);
 }
 
 void Form1::SetGOBText(const std::string& text) {
-  txtGOBFile_->setText(QString::fromStdString(text));
+  auto* box = static_cast<QLineEdit*>(Widget(ControlId::txtGOBFile));
+  box->setText(QString::fromStdString(text));
   // As a classic text box: the beginning of a long path shows.
-  txtGOBFile_->setCursorPosition(0);
+  box->setCursorPosition(0);
 }
 
 }  // namespace fenwold

@@ -1,14 +1,15 @@
-// The editor's one window. It builds the controls from the layout table, routes every event
-// to the matching Editor command, and implements what the commands need of a window (EditorView)
-// with Qt: message boxes, the wait cursor, the entry text box, the list and the labels. Copy,
-// paste and About, which touch no file, are done here.
+// The editor's one window. It builds the controls from the layout table, hands each control's
+// event to Editor::Run with the command the table names for it, and implements what the commands
+// need of a window (EditorView) with Qt: message boxes, the wait cursor, the entry text box, the
+// clipboard, the list, the labels and the History… dialog.
 #pragma once
 
 #include <QWidget>
-#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "commands/common_dialog.h"
 #include "commands/editor.h"
@@ -17,14 +18,9 @@
 #include "qt_window/history_dialog.h"
 
 class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace fenwold {
 
-class CaptionButton;
 class CatalogueListModel;
 class EntryTextEdit;
 
@@ -65,9 +61,13 @@ class Form1 : public QWidget, public EditorView {
   void SetEntryText(std::u16string text) override;
   void SetEntryBytes(std::string_view bytes, const std::function<void()>& done_with_bytes) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
+  std::u16string SelectedEntryText() const override;
+  void ReplaceEntrySelection(const std::u16string& text) override;
   void FocusEntryText() override;
   bool EntryModified() const override;
   void ClearEntryModified() override;
+  std::u16string ClipboardText() const override;
+  void SetClipboardText(const std::u16string& text) override;
   void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override;
   void SetEntryColor(std::uint32_t bgr) override;
@@ -80,6 +80,7 @@ class Form1 : public QWidget, public EditorView {
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& text) override;
   void SetGOBText(const std::string& text) override;
+  std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>& rows) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -90,38 +91,22 @@ class Form1 : public QWidget, public EditorView {
  private:
   void BuildControls();
   void Connect();
-  void Place(QWidget* control, const TwipRect& twips);
+  void Place(ControlId id);
   void ResizeFromClientArea();
   void ChangeEntryFont(const std::function<void(QFont&)>& change);
 
-  void OnCopyClick();
-  void OnPasteClick();
-  void OnAboutClick();
+  QWidget* Widget(ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
+  EntryTextEdit* Box() const;  // txtFile
+  QComboBox* List() const;     // cboFileList
 
   CommonDialog dialog_;  // dlgCommonDialog
   Editor editor_;
   QtHistoryChooser history_{this};  // the entry box's History…
   bool waiting_ = false;            // the wait cursor is one on/off property, not a stack
 
-  EntryTextEdit* txtFile_ = nullptr;
-  QLabel* Label2_ = nullptr;
-  QComboBox* cboFileList_ = nullptr;
-  CatalogueListModel* list_model_ = nullptr;  // cboFileList_'s
-  CaptionButton* cmdSave_ = nullptr;
-  CaptionButton* cmdCopy_ = nullptr;
-  CaptionButton* cmdPaste_ = nullptr;
-  CaptionButton* cmdImport_ = nullptr;
-  CaptionButton* cmdExport_ = nullptr;
-  QFrame* Frame1_ = nullptr;
-  CaptionButton* cmdAbout_ = nullptr;
-  QLabel* Label3_ = nullptr;
-  QLineEdit* txtGOBFile_ = nullptr;
-  QPushButton* cmdGOBFile_ = nullptr;
-  QLabel* Label1_ = nullptr;
-  QLabel* lblStatus_ = nullptr;
-
-  std::array<QWidget*, kControlCount> controls_{};  // indexed by ControlId
-  std::unordered_map<const QWidget*, TwipRect> twips_;
+  std::vector<QWidget*> controls_ = std::vector<QWidget*>(Form1Controls().size());  // by ControlId
+  CatalogueListModel* list_model_ = nullptr;                                        // cboFileList's
+  FormPlaces places_;
 };
 
 }  // namespace fenwold

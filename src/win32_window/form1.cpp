@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "platform/waiting.h"
@@ -76,6 +77,26 @@ int PictureIndex(Picture picture) {
 }
 
 constexpr int kPictureIds[] = {FENWOLD_IDB_SAVE, FENWOLD_IDB_COPY, FENWOLD_IDB_PASTE};
+
+// The one notification of each kind of control that is its Click: a text box's Change, a list's
+// choice by the user (by mouse or keyboard, never the program's); -1 for none.
+int ClickNotification(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::EntryText:
+      return EN_CHANGE;
+    case ControlKind::DropDownList:
+      return CBN_SELCHANGE;
+    case ControlKind::Label:
+      return STN_CLICKED;
+    case ControlKind::Button:
+    case ControlKind::PictureButton:
+      return BN_CLICKED;
+    case ControlKind::Frame:
+    case ControlKind::LockedText:
+      break;
+  }
+  return -1;
+}
 
 // While a Save or an import waits for another writer to finish, the thread's windows are painted:
 // only the paint messages are taken, so that no click or key is handled in the middle of the
@@ -265,7 +286,7 @@ void Form1::BuildControls() {
         ex_style = WS_EX_CLIENTEDGE;
         break;
     }
-    const int id = kFirstControlId + row.tab_index;
+    const int id = kFirstControlId + static_cast<int>(Index(row.id));
     HWND made = CreateWindowExW(
         ex_style, kind_class, row.kind == ControlKind::EntryText ? L"" : caption.c_str(), style, 0,
         0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance_, nullptr);
@@ -281,7 +302,7 @@ void Form1::BuildControls() {
     if (row.kind == ControlKind::EntryText || row.kind == ControlKind::DropDownList) {
       SetWindowSubclass(made, &Form1::ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
-    Place(row.id, row.place);
+    Place(row.id);
   }
 }
 
@@ -302,9 +323,8 @@ void Form1::AddTooltips() {
   }
 }
 
-void Form1::Place(ControlId id, const TwipRect& twips, UINT flags) {
-  twips_[Index(id)] = twips;
-  const PixelRect pixels = TwipsToPixels(twips, dpi_);
+void Form1::Place(ControlId id, UINT flags) {
+  const PixelRect pixels = TwipsToPixels(places_[id], dpi_);
   int height = pixels.height;
   // A drop-down list's window height includes the list that opens below it.
   if (id == ControlId::cboFileList) height += kListRows * std::max(1, pixels.height);
@@ -313,7 +333,7 @@ void Form1::Place(ControlId id, const TwipRect& twips, UINT flags) {
 }
 
 void Form1::PlaceAll() {
-  for (const ControlSpec& row : Form1Controls()) Place(row.id, Twips(row.id));
+  for (const ControlSpec& row : Form1Controls()) Place(row.id);
   FitListHeight();
 }
 
@@ -377,19 +397,11 @@ bool Form1::TranslateDialogKeys(MSG& message) {
 }
 
 void Form1::ResizeForm(int inner_width, int inner_height) {
-  const ResizePlaces now{Twips(ControlId::txtFile), Twips(ControlId::Frame1),
-                         Twips(ControlId::cmdAbout), Twips(ControlId::cmdSave).height,
-                         Twips(ControlId::txtGOBFile).height};
-  const ResizePlaces placed = Resize(now, inner_width, inner_height);
-  // A skipped placement leaves its control as it was. A moved control is drawn afresh where it
-  // lands, its children too (the frame's labels): the pixels the system would copy from its old
-  // place need not be there yet while the window grows, and would leave a blank band.
-  const std::pair<ControlId, TwipRect> moves[] = {{ControlId::txtFile, placed.text},
-                                                  {ControlId::Frame1, placed.frame},
-                                                  {ControlId::cmdAbout, placed.about}};
-  for (const auto& [id, place] : moves) {
-    if (place == Twips(id)) continue;
-    Place(id, place, SWP_NOCOPYBITS);
+  // A moved control is drawn afresh where it lands, its children too (the frame's labels): the
+  // pixels the system would copy from its old place need not be there yet while the window
+  // grows, and would leave a blank band.
+  for (const ControlId id : places_.Resize(inner_width, inner_height)) {
+    Place(id, SWP_NOCOPYBITS);
     RedrawWindow(Control(id), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   }
@@ -551,15 +563,18 @@ LRESULT CALLBACK Form1::ControlProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         form->ShowBoxMenu(lparam);
         return 0;
       case WM_COPY:
-        form->CopySelection();
+        form->PutOnClipboard(form->SelectedEntryText());
         return 0;
       case WM_CUT:
-        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) && form->CopySelection()) {
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) &&
+            form->PutOnClipboard(form->SelectedEntryText())) {
           SendMessageW(hwnd, WM_CLEAR, 0, 0);
         }
         return 0;
       case WM_PASTE:
-        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) form->PasteIntoBox();
+        if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) {
+          form->ReplaceEntrySelection(form->ClipboardText());
+        }
         return 0;
       default:
         break;
@@ -597,8 +612,10 @@ void Form1::ShowBoxMenu(LPARAM at) {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(BoxMenuItem::SelectAll, L"Select &All", GetWindowTextLengthW(box) > 0);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  add(BoxMenuItem::UndoLastSave, Wide(kUndoLastSaveItem), true);
-  add(BoxMenuItem::History, Wide(kHistoryItem), true);
+  int program_item = static_cast<int>(BoxMenuItem::UndoLastSave);
+  for (const MenuCommand& item : EntryMenuCommands()) {
+    add(static_cast<BoxMenuItem>(program_item++), Wide(item.caption), true);
+  }
   const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, where.x,
                                     where.y, 0, hwnd_, nullptr);
   DestroyMenu(menu);
@@ -627,81 +644,38 @@ void Form1::OnBoxMenu(BoxMenuItem item) {
       SendMessageW(box, EM_SETSEL, 0, -1);
       return;
     case BoxMenuItem::UndoLastSave:
-      editor_.OnUndoLastSaveClick();
-      return;
     case BoxMenuItem::History:
-      editor_.OnHistoryClick(history_);
-      return;
+      break;
+  }
+  const std::size_t program_item =
+      static_cast<std::size_t>(item) - static_cast<std::size_t>(BoxMenuItem::UndoLastSave);
+  if (program_item < EntryMenuCommands().size()) {
+    editor_.Run(EntryMenuCommands()[program_item].command);
   }
 }
 
 void Form1::OnCommand(int index, int code) {
-  if (index < 0 || index >= kControlCount) return;  // IDOK, IDCANCEL and the like
-  const ControlId id = Form1Controls()[std::size_t(index)].id;
-  switch (id) {
-    case ControlId::txtFile:
-      if (code == EN_CHANGE && !setting_text_) editor_.RefreshStatus();
-      return;
-    case ControlId::cboFileList:
-      // The user's choice by mouse or keyboard, never the program's.
-      if (code == CBN_SELCHANGE) editor_.OnFileListClick();
-      return;
-    case ControlId::Label3:
-      if (code == STN_CLICKED) editor_.OnFontClick();
-      return;
-    default:
-      break;
-  }
-  if (code != BN_CLICKED) return;
-  switch (id) {
-    case ControlId::cmdSave:
-      return editor_.OnSaveClick();
-    case ControlId::cmdGOBFile:
-      return editor_.OnGOBFileClick();
-    case ControlId::cmdExport:
-      return editor_.OnExportClick();
-    case ControlId::cmdImport:
-      return editor_.OnImportClick();
-    case ControlId::cmdCopy:
-      return OnCopyClick();
-    case ControlId::cmdPaste:
-      return OnPasteClick();
-    case ControlId::cmdAbout:
-      return OnAboutClick();
-    default:
-      return;
-  }
+  const std::span<const ControlSpec> rows = Form1Controls();
+  if (index < 0 || index >= static_cast<int>(rows.size())) return;  // IDOK, IDCANCEL and the like
+  const ControlSpec& row = rows[static_cast<std::size_t>(index)];
+  if (code != ClickNotification(row.kind)) return;
+  // The box's Change as the program sets its text is raised once, by SetEntryText.
+  if (row.kind == ControlKind::EntryText && setting_text_) return;
+  editor_.Run(row.command);
 }
 
-// --- Copy, paste, About ---
+// --- The clipboard ---
 
-void Form1::OnCopyClick() {
-  CopySelection();
-  FocusEntryText();
-}
-
-void Form1::OnPasteClick() {
-  PasteIntoBox();
-  FocusEntryText();
-}
-
-// The box's selection on the clipboard, its line-end symbols as the characters they stand for.
-bool Form1::CopySelection() {
-  HWND box = Control(ControlId::txtFile);
-  DWORD start = 0;
-  DWORD end = 0;
-  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const std::wstring text = WindowText(box);
-  const std::wstring selected = PlainTextFromBox(std::wstring_view(text).substr(
-      std::min<std::size_t>(start, text.size()), end > start ? end - start : 0));
+// Only the text is set; a clipboard owned by another program must be taken over first.
+bool Form1::PutOnClipboard(const std::u16string& text) {
+  const std::wstring wide = WideFromEntry(text);
   bool copied = false;
   if (OpenClipboard(hwnd_)) {
-    const std::size_t bytes = (selected.size() + 1) * sizeof(wchar_t);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
       auto* out = static_cast<wchar_t*>(GlobalLock(memory));
-      std::copy(selected.c_str(), selected.c_str() + selected.size() + 1, out);
+      std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, out);
       GlobalUnlock(memory);
-      // Only the text is set; a clipboard owned by another program must be taken over first.
       copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
       if (!copied) {
         EmptyClipboard();
@@ -714,8 +688,9 @@ bool Form1::CopySelection() {
   return copied;
 }
 
-// The clipboard's text in place of the selection, its lone CRs and LFs shown as the symbols.
-void Form1::PasteIntoBox() {
+void Form1::SetClipboardText(const std::u16string& text) { PutOnClipboard(text); }
+
+std::u16string Form1::ClipboardText() const {
   std::wstring text;
   if (OpenClipboard(hwnd_)) {
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -726,12 +701,8 @@ void Form1::PasteIntoBox() {
     }
     CloseClipboard();
   }
-  // One edit, undoable, raising the Change of the box once.
-  SendMessageW(Control(ControlId::txtFile), EM_REPLACESEL, TRUE,
-               reinterpret_cast<LPARAM>(BoxFromPlainText(text).c_str()));
+  return EntryFromWide(text);
 }
-
-void Form1::OnAboutClick() { Message(kAboutText, MsgIcon::Information, MsgButtons::Ok, kAppTitle); }
 
 // --- EditorView ---
 
@@ -775,6 +746,23 @@ void Form1::SelectEntryText(std::int64_t start, std::int64_t length) {
   HWND box = Control(ControlId::txtFile);
   SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
   SendMessageW(box, EM_SCROLLCARET, 0, 0);
+}
+
+// The selection with its line-end symbols as the characters they stand for.
+std::u16string Form1::SelectedEntryText() const {
+  HWND box = Control(ControlId::txtFile);
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const std::wstring text = WindowText(box);
+  return EntryFromBox(std::wstring_view(text).substr(std::min<std::size_t>(start, text.size()),
+                                                     end > start ? end - start : 0));
+}
+
+// Lone CRs and LFs go in as their symbols; one edit, undoable, raising the Change of the box once.
+void Form1::ReplaceEntrySelection(const std::u16string& text) {
+  SendMessageW(Control(ControlId::txtFile), EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(BoxFromEntry(text).c_str()));
 }
 
 void Form1::FocusEntryText() { SetFocus(Control(ControlId::txtFile)); }
@@ -857,6 +845,10 @@ void Form1::SetSaveEnabled(bool enabled) { EnableWindow(Control(ControlId::cmdSa
 
 void Form1::SetStatus(const std::string& text) {
   SetWindowTextW(Control(ControlId::lblStatus), Wide(text).c_str());
+}
+
+std::optional<std::uint64_t> Form1::ChooseWriteToUndo(const std::vector<HistoryRow>& rows) {
+  return history_.ChooseWriteToUndo(rows);
 }
 
 void Form1::SetGOBText(const std::string& text) {

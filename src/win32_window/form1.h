@@ -1,15 +1,18 @@
 // The editor's window on Windows, made of the system's own controls: a multi-line EDIT for the
 // entry text, a drop-down-list COMBOBOX, owner-drawn picture buttons, STATIC labels whose access
 // keys move the focus on, a frame and tooltips. It builds the controls from the layout table at
-// the window's DPI (per monitor), routes every event to the matching Editor command, and
-// implements what the commands need of a window (EditorView). Copy, paste and About, which touch
-// no file, are done here.
+// the window's DPI (per monitor), hands each control's notification to Editor::Run with the
+// command the table names for it, and implements what the commands need of a window
+// (EditorView): message boxes, the wait cursor, the text box and its menu, the clipboard, the
+// list, the labels and the History… dialog.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/common_dialog.h"
 #include "commands/editor.h"
@@ -45,7 +48,7 @@ class Form1 : public EditorView {
   HWND Control(ControlId id) const { return controls_[Index(id)]; }
   // The place and size of a control in twips, as last placed: the designed values until the
   // Resize places txtFile, Frame1 and cmdAbout.
-  TwipRect Twips(ControlId id) const { return twips_[Index(id)]; }
+  TwipRect Twips(ControlId id) const { return places_[id]; }
   int Dpi() const { return dpi_; }
   // The Resize for an inner area of the given size in twips (the window's own Resize passes its
   // client size, with no height while minimized).
@@ -55,7 +58,8 @@ class Form1 : public EditorView {
   Editor& editor() { return editor_; }
 
   // The text box's menu (right click, or the menu key): the system's own items first (Undo,
-  // Cut, Copy, Paste, Delete, Select All), then "Undo Last Save of This Entry" and "History…".
+  // Cut, Copy, Paste, Delete, Select All), then the program's, EntryMenuCommands() in order from
+  // UndoLastSave on ("Undo Last Save of This Entry", "History…").
   enum class BoxMenuItem { Undo = 1, Cut, Copy, Paste, Delete, SelectAll, UndoLastSave, History };
   // What choosing an item does, as the menu's choice runs it.
   void OnBoxMenu(BoxMenuItem item);
@@ -68,9 +72,13 @@ class Form1 : public EditorView {
   std::int64_t EntryLength() const override;
   void SetEntryText(std::u16string text) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
+  std::u16string SelectedEntryText() const override;
+  void ReplaceEntrySelection(const std::u16string& text) override;
   void FocusEntryText() override;
   bool EntryModified() const override;
   void ClearEntryModified() override;
+  std::u16string ClipboardText() const override;
+  void SetClipboardText(const std::u16string& text) override;
   void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override;
   void SetEntryColor(std::uint32_t bgr) override;
@@ -83,6 +91,7 @@ class Form1 : public EditorView {
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& text) override;
   void SetGOBText(const std::string& text) override;
+  std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>& rows) override;
 
  private:
   static constexpr std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
@@ -97,7 +106,7 @@ class Form1 : public EditorView {
   void MakeFonts();
   void DeleteFonts();
   void ApplyFonts();
-  void Place(ControlId id, const TwipRect& twips, UINT flags = 0);
+  void Place(ControlId id, UINT flags = 0);
   void PlaceAll();
   void SizeForOpening();
   void ResizeFromClientArea();
@@ -107,11 +116,8 @@ class Form1 : public EditorView {
   void FitListHeight();
 
   void ShowBoxMenu(LPARAM at);
-  void OnCopyClick();
-  void OnPasteClick();
-  bool CopySelection();
-  void PasteIntoBox();
-  void OnAboutClick();
+  // The text on the clipboard (its text only), false when it could not be put there.
+  bool PutOnClipboard(const std::u16string& text);
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
@@ -124,8 +130,8 @@ class Form1 : public EditorView {
   Editor editor_;
   Win32HistoryChooser history_;  // the text box's History…
 
-  std::array<HWND, kControlCount> controls_{};
-  std::array<TwipRect, kControlCount> twips_{};
+  std::vector<HWND> controls_ = std::vector<HWND>(Form1Controls().size());  // by ControlId
+  FormPlaces places_;
   HWND tooltip_ = nullptr;
   HWND last_focus_ = nullptr;  // given back when the window is active again
   bool destroying_ = false;

@@ -48,7 +48,5 @@ Out UnmarkBreaks(In box) {
 
 std::wstring BoxFromEntry(std::u16string_view text) { return MarkLoneBreaks<std::wstring>(text); }
 std::u16string EntryFromBox(std::wstring_view box) { return UnmarkBreaks<std::u16string>(box); }
-std::wstring BoxFromPlainText(std::wstring_view text) { return MarkLoneBreaks<std::wstring>(text); }
-std::wstring PlainTextFromBox(std::wstring_view box) { return UnmarkBreaks<std::wstring>(box); }
 
 }  // namespace fenwold

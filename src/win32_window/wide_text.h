@@ -27,11 +27,9 @@ inline std::u16string EntryFromWide(std::wstring_view text) {
 // or LF that reaches the box itself (an edit that splits a CRLF) reads back as itself.
 inline constexpr wchar_t kShownCr = 0x240D;
 inline constexpr wchar_t kShownLf = 0x240A;
+// The clipboard's text is entry text too: copied, the symbols go as the characters they stand
+// for; pasted, lone CRs and LFs come in as the symbols.
 std::wstring BoxFromEntry(std::u16string_view text);
 std::u16string EntryFromBox(std::wstring_view box);
-// Text from elsewhere (the clipboard) for the box: its lone CRs and LFs as the symbols.
-std::wstring BoxFromPlainText(std::wstring_view text);
-// The box's text for elsewhere: the symbols as the characters they stand for.
-std::wstring PlainTextFromBox(std::wstring_view box);
 
 }  // namespace fenwold

@@ -836,6 +836,66 @@ TEST_F(Commands, ClosingAsksOnlyWithUnsavedEdits) {
   EXPECT_EQ(view_.text, u"changed");
 }
 
+// Copy, paste and About, run by id as a window runs them: the box's selection onto the clipboard
+// and the clipboard's text over the selection, each giving the box the focus after, and the About
+// box. No file is read and the editor's state stays as it was.
+TEST_F(Commands, TheEditingAidsAndAboutRunInTheirDesignedOrder) {
+  Start();
+  Select(0);  // "[Video]\r\nWidth=640"
+  const std::optional<std::int32_t> position = editor_.entry_pos();
+
+  view_.SelectEntryText(1, 5);
+  view_.clipboard = u"before";
+  Clear();
+  editor_.Run(CommandId::Copy);
+  EXPECT_EQ(view_.clipboard, u"Video");
+  EXPECT_EQ(view_.log, (Log{"clipboard Video", "focus"}));
+  view_.SelectEntryText(3, 0);
+  editor_.Run(CommandId::Copy);
+  EXPECT_EQ(view_.clipboard, u"");  // nothing selected: the clipboard's text becomes empty
+
+  struct Case {
+    const char* what;
+    std::u16string clipboard;
+    std::int64_t start, length;
+    std::u16string text;
+    Log log;
+  };
+  const Case cases[] = {
+      {"over a selection, line breaks and all", u"X\r\nY", 0, 7, u"X\r\nY\r\nWidth=640",
+       Log{"replace X\r\nY", "status 15 / 18", "focus"}},
+      {"an empty clipboard removes the selection", u"", 0, 9, u"Width=640",
+       Log{"replace ", "status 9 / 18", "focus"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_.text = u"[Video]\r\nWidth=640";
+    view_.clipboard = c.clipboard;
+    view_.SelectEntryText(c.start, c.length);
+    Clear();
+    editor_.Run(CommandId::Paste);
+    EXPECT_EQ(view_.text, c.text);
+    EXPECT_EQ(view_.log, c.log);
+    EXPECT_TRUE(view_.modified);
+  }
+
+  Clear();
+  editor_.Run(CommandId::About);
+  ASSERT_EQ(view_.shown.size(), 1u);
+  EXPECT_EQ(view_.shown[0].text, kAboutText);
+  EXPECT_EQ(view_.shown[0].icon, MsgIcon::Information);
+  EXPECT_EQ(view_.shown[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(view_.shown[0].title, kAppTitle);
+  EXPECT_EQ(view_.shown[0].open_files, 0);
+  EXPECT_EQ(view_.log, (Log{Said(kAboutText)}));
+
+  Clear();
+  editor_.Run(CommandId::None);
+  EXPECT_TRUE(view_.log.empty());
+  EXPECT_EQ(editor_.entry_pos(), position);
+  EXPECT_EQ(editor_.opened_len(), 18);
+}
+
 TEST_F(Commands, FontChooserAppliesTheChoiceInOrderAndCancelsQuietly) {
   Start();
   dialogs_.fonts = {std::nullopt, FontChoice{"Courier", 12.0f, true, false, true, true, 0x0000FF},

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "wording/texts.h"
 
 namespace fenwold {
 namespace {
@@ -94,6 +97,61 @@ TEST(LayoutTest, TheTableIsInTabOrderWithItsAccessKeys) {
   EXPECT_EQ(AccessKey("a && b"), 0);
   EXPECT_FALSE(Spec(ControlId::cmdSave).enabled_at_start);
   EXPECT_EQ(Spec(ControlId::cmdSave).picture, Picture::Save);
+}
+
+// The places each window keeps: a placement that is skipped, or leaves its control where it was,
+// moves nothing, so a window repaints only what moved.
+TEST(LayoutTest, FormPlacesGiveWhatTheResizeMoved) {
+  FormPlaces places;
+  for (const ControlSpec& c : Form1Controls()) EXPECT_EQ(places[c.id], c.place) << c.name;
+  using Moved = std::vector<ControlId>;
+  EXPECT_EQ(places.Resize(7980, 1599), (Moved{ControlId::Frame1, ControlId::cmdAbout}));
+  EXPECT_EQ(places[ControlId::txtFile], Spec(ControlId::txtFile).place);
+  EXPECT_EQ(places[ControlId::Frame1], (TwipRect{50, 3495, 6615, 495}));
+  EXPECT_EQ(places.Resize(0, 0), Moved{});  // minimized: nothing moves
+  EXPECT_EQ(places.Resize(kOpeningInnerWidth, kOpeningInnerHeight),
+            (Moved{ControlId::txtFile, ControlId::Frame1, ControlId::cmdAbout}));
+  EXPECT_EQ(places[ControlId::txtFile], (TwipRect{50, 1080, 7930, 4730}));
+  EXPECT_EQ(places[ControlId::cmdAbout], (TwipRect{6765, 5880, 855, 375}));
+  EXPECT_EQ(places.Resize(kOpeningInnerWidth, kOpeningInnerHeight), Moved{});
+  EXPECT_EQ(places.Resize(kOpeningInnerWidth + 15, kOpeningInnerHeight),
+            Moved{ControlId::txtFile});  // wider only: the frame and About stay
+  EXPECT_EQ(places[ControlId::cmdSave], Spec(ControlId::cmdSave).place);
+}
+
+// The table's order is the designed tab order, labels and the frame included.
+TEST(LayoutTest, TheTabIndexIsTheDesignedOne) {
+  std::vector<std::string> order;
+  for (const ControlSpec& c : Form1Controls()) {
+    EXPECT_EQ(TabIndex(c.id), static_cast<int>(order.size())) << c.name;
+    order.push_back(c.name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"txtFile", "Label2", "cboFileList", "cmdSave",
+                                             "cmdCopy", "cmdPaste", "cmdImport", "cmdExport",
+                                             "Frame1", "cmdAbout", "Label3", "txtGOBFile",
+                                             "cmdGOBFile", "Label1", "lblStatus"}));
+}
+
+// What each control runs, and the program's items of the entry box's menu: both windows wire
+// their controls from these alone.
+TEST(LayoutTest, EachControlRunsItsDesignedCommand) {
+  using C = CommandId;
+  std::vector<std::pair<std::string, CommandId>> commands;
+  for (const ControlSpec& c : Form1Controls()) {
+    if (c.command != C::None) commands.emplace_back(c.name, c.command);
+  }
+  const std::vector<std::pair<std::string, CommandId>> designed{
+      {"txtFile", C::RefreshStatus}, {"cboFileList", C::ChooseEntry},
+      {"cmdSave", C::Save},          {"cmdCopy", C::Copy},
+      {"cmdPaste", C::Paste},        {"cmdImport", C::ImportPatch},
+      {"cmdExport", C::ExportPatch}, {"cmdAbout", C::About},
+      {"Label3", C::ChooseFont},     {"cmdGOBFile", C::ChooseArchive}};
+  EXPECT_EQ(commands, designed);
+
+  std::vector<std::pair<std::string, CommandId>> menu;
+  for (const MenuCommand& item : EntryMenuCommands()) menu.emplace_back(item.caption, item.command);
+  EXPECT_EQ(menu, (std::vector<std::pair<std::string, CommandId>>{
+                      {kUndoLastSaveItem, C::UndoLastSave}, {kHistoryItem, C::History}}));
 }
 
 }  // namespace

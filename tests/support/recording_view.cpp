@@ -35,7 +35,36 @@ void RecordingView::SetEntryText(std::u16string t) {
 }
 
 void RecordingView::SelectEntryText(std::int64_t start, std::int64_t length) {
+  selection_start = start;
+  selection_length = length;
   log.push_back("select " + std::to_string(start) + " " + std::to_string(length));
+}
+
+std::u16string RecordingView::SelectedEntryText() const {
+  return text.substr(static_cast<std::size_t>(selection_start),
+                     static_cast<std::size_t>(selection_length));
+}
+
+// As the user's edit: the caret after what went in, the box modified, its Change once.
+void RecordingView::ReplaceEntrySelection(const std::u16string& t) {
+  text.replace(static_cast<std::size_t>(selection_start),
+               static_cast<std::size_t>(selection_length), t);
+  selection_start += static_cast<std::int64_t>(t.size());
+  selection_length = 0;
+  modified = true;
+  log.push_back("replace " + ToUtf8(t));
+  if (editor) editor->RefreshStatus();
+}
+
+void RecordingView::SetClipboardText(const std::u16string& t) {
+  clipboard = t;
+  log.push_back("clipboard " + ToUtf8(t));
+}
+
+std::optional<std::uint64_t> RecordingView::ChooseWriteToUndo(const std::vector<HistoryRow>& rows) {
+  history_rows = rows;
+  log.push_back("history " + std::to_string(rows.size()));
+  return history_choice;
 }
 
 void RecordingView::SetEntryFontSize(float points) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,12 @@ class RecordingView : public EditorView {
   std::u16string text;
   std::vector<std::string> items;
   int index = -1;
+  std::int64_t selection_start = 0;  // the box's selection, as last selected
+  std::int64_t selection_length = 0;
   bool modified = false;  // the box's modified flag
+  std::u16string clipboard;
+  std::vector<HistoryRow> history_rows;         // as the History… dialog was last shown them
+  std::optional<std::uint64_t> history_choice;  // its answer
   bool wait = false;
   bool save_enabled = false;
   std::string status, gob_text;
@@ -52,9 +58,14 @@ class RecordingView : public EditorView {
   std::int64_t EntryLength() const override { return static_cast<std::int64_t>(text.size()); }
   void SetEntryText(std::u16string t) override;
   void SelectEntryText(std::int64_t start, std::int64_t length) override;
+  std::u16string SelectedEntryText() const override;
+  void ReplaceEntrySelection(const std::u16string& t) override;
   void FocusEntryText() override { log.push_back("focus"); }
   bool EntryModified() const override { return modified; }
   void ClearEntryModified() override { modified = false; }
+
+  std::u16string ClipboardText() const override { return clipboard; }
+  void SetClipboardText(const std::u16string& t) override;
 
   void SetEntryFontSize(float points) override;
   void SetEntryFontName(const std::string& name) override { log.push_back("name " + name); }
@@ -72,6 +83,8 @@ class RecordingView : public EditorView {
   void SetSaveEnabled(bool enabled) override;
   void SetStatus(const std::string& s) override;
   void SetGOBText(const std::string& s) override { gob_text = s; }
+
+  std::optional<std::uint64_t> ChooseWriteToUndo(const std::vector<HistoryRow>& rows) override;
 };
 
 }  // namespace fenwold::test

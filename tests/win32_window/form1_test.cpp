@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "platform/file.h"
 #include "support/fakes.h"
@@ -596,6 +597,38 @@ TEST_F(Win32Form1Test, AccessKeysMoveTheFocusOrClickTheirButtons) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].title, kAppTitle);
   EXPECT_EQ(boxes_.shown[0].text.substr(0, std::string(kAppTitle).size()), kAppTitle);
+}
+
+// The commands behind a dialog, each run by its control's own notification: the label's click
+// (the font chooser), the buttons' (the archive chooser, Import Patch, Export Patch). Each dialog
+// is cancelled.
+TEST_F(Win32Form1Test, TheDialogCommandsRunFromTheirControls) {
+  Open();
+  dialogs_.files = {std::nullopt, std::nullopt, std::nullopt};
+  dialogs_.fonts = {std::nullopt};
+  HWND label = Control(ControlId::Label3);
+  SendMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessageW(label, WM_LBUTTONUP, 0, 0);
+  Pump();
+  EXPECT_EQ(dialogs_.font_requests.size(), 1u);
+  EXPECT_TRUE(dialogs_.file_requests.empty());
+
+  using Kind = FileDialogRequest::Kind;
+  const std::tuple<ControlId, Kind, const char*> buttons[] = {
+      {ControlId::cmdGOBFile, Kind::Open, "*.gob"},
+      {ControlId::cmdImport, Kind::Open, "*.cfg"},
+      {ControlId::cmdExport, Kind::Save, "*.cfg"},
+  };
+  for (const auto& [id, kind, pattern] : buttons) {
+    SCOPED_TRACE(Spec(id).name);
+    const std::size_t before = dialogs_.file_requests.size();
+    SendMessageW(Control(id), BM_CLICK, 0, 0);
+    Pump();
+    ASSERT_EQ(dialogs_.file_requests.size(), before + 1);
+    EXPECT_EQ(dialogs_.file_requests.back().kind, kind);
+    EXPECT_EQ(dialogs_.file_requests.back().filter_pattern, pattern);
+  }
+  EXPECT_EQ(dialogs_.font_requests.size(), 1u);
 }
 
 // --- Text fidelity ---
