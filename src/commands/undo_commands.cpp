@@ -63,7 +63,7 @@ void Editor::OnUndoLastSaveClick() {
   } catch (const std::exception& e) {
     wait_cursor_.SetWaitCursor(false);
     messages_.Message(std::string(kUnableToUndoText) + kCrLf + Describe(e), MsgIcon::Critical,
-                      MsgButtons::Ok, "Error");
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 
@@ -87,7 +87,7 @@ void Editor::OnHistoryClick(HistoryChooser& chooser) {
   } catch (const std::exception& e) {
     wait_cursor_.SetWaitCursor(false);
     messages_.Message(std::string(kUnableToUndoText) + kCrLf + Describe(e), MsgIcon::Critical,
-                      MsgButtons::Ok, "Error");
+                      MsgButtons::Ok, kErrorTitle);
   }
 }
 
